@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+inline constexpr const char* kDefaultAddress = "127.0.0.1";
+inline constexpr std::int32_t kDefaultFrequency = 5;
+
+// What the command line asks for. The texts point into the caller's argument strings.
+struct Settings {
+  const char* address = kDefaultAddress;  // as typed; checked only by the sender
+  std::int32_t frequency = kDefaultFrequency;
+  const char* frequencyText = nullptr;  // as typed; null when the default is used
+};
+
+// Reads "[address [frequency]]" from the arguments (argv[0] is the program path). On any other
+// argument count prints the usage line and returns false.
+bool parseCommandLine(int argc, char* argv[], Settings& settings);
+
+// Decimal integer text read as atol reads it (leading white space, one sign, digits up to the
+// first non-digit; no digit gives 0), clamped to the 32-bit range instead of overflowing.
+std::int32_t parseFrequency(const char* text);
+
+// The pause after each pass: 1000 / frequency milliseconds, truncated toward zero, so a
+// frequency above 1000 or below -1000 gives 0 and a negative one a negative period.
+// frequency must not be 0.
+std::int64_t periodMilliseconds(std::int32_t frequency);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One sample of the joystick in the form the receiver gets it. After a successful read it
+// holds kFrameChannels values: channels 0-7 carry axes 0-7, channels 8-23 buttons 0-15, every
+// value lies in kChannelMin..kChannelMax and kChannelNeutral means "no input". The caller owns
+// the frame and reuses it, so its storage is allocated once.
+using ChannelFrame = std::vector<std::uint16_t>;
+
+inline constexpr int kFrameChannels = 24;
+inline constexpr int kAxisChannels = 8;
+inline constexpr int kButtonChannels = kFrameChannels - kAxisChannels;
+
+inline constexpr std::uint16_t kChannelMin = 1000;
+inline constexpr std::uint16_t kChannelNeutral = 1500;
+inline constexpr std::uint16_t kChannelMax = 2000;
+
+// Maps an axis position onto 1000..1999 with truncating division: -32768 gives 1000, 0 gives
+// 1500, 32767 gives 1999. An axis never reaches 2000.
+constexpr std::uint16_t axisToChannel(std::int16_t position) {
+  return static_cast<std::uint16_t>(kChannelMin + ((position + 32768) * 1000) / 65536);
+}
+
+constexpr std::uint16_t buttonToChannel(bool pressed) {
+  return pressed ? kChannelMax : kChannelMin;
+}

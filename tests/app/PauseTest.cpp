@@ -1,0 +1,42 @@
+#include "app/Pause.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using std::chrono::hours;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+struct WaitCase {
+  nanoseconds remaining;
+  std::int64_t waitMs;
+};
+
+class Wait : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(Wait, RoundsUpToWholeMilliseconds) {
+  EXPECT_EQ(waitMilliseconds(GetParam().remaining), GetParam().waitMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Remaining, Wait,
+                         ::testing::Values(WaitCase{nanoseconds(0), 0}, WaitCase{nanoseconds(1), 1},
+                                           WaitCase{nanoseconds(999'999), 1},
+                                           WaitCase{milliseconds(1), 1},
+                                           WaitCase{milliseconds(1) + nanoseconds(1), 2},
+                                           WaitCase{milliseconds(333), 333},
+                                           WaitCase{hours(24), 86'400'000},
+                                           WaitCase{hours(25), 86'400'000}));
+
+class PauseLength : public ::testing::TestWithParam<std::int64_t> {};
+
+// Never short: a wait that ends early is followed by another for what is left.
+TEST_P(PauseLength, LastsAtLeastThePeriod) {
+  const auto start = std::chrono::steady_clock::now();
+  pauseFor(GetParam());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, PauseLength, ::testing::Values(1, 2, 7, 20));
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "e2e/ProgramRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kLongestRun = std::chrono::seconds(30);
+
+std::string temporaryPath() {
+  char path[] = "/tmp/joystick-udp-test-XXXXXX";
+  const int fd = mkstemp(path);
+  close(fd);
+  return path;
+}
+
+bool readInto(int fd, std::string& text) {
+  char buffer[4096];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return n > 0;
+}
+
+}  // namespace
+
+std::string pad(int axes, int buttons, int hats, const std::string& name) {
+  return std::to_string(axes) + "," + std::to_string(buttons) + "," + std::to_string(hats) + "," +
+         name;
+}
+
+RunResult runProgram(const RunOptions& options) {
+  RunResult result;
+  std::unique_ptr<UdpReceiver> receiver;
+  if (options.receiveOn != nullptr) {
+    receiver = std::make_unique<UdpReceiver>(options.receiveOn);
+    if (!receiver->bound()) {
+      result.err = std::string("test could not bind ") + options.receiveOn + ":1066";
+      return result;
+    }
+  }
+  const std::string log = temporaryPath();
+
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    environment.emplace_back(*variable);
+  }
+  environment.push_back(std::string("LD_PRELOAD=") + VIRTUAL_JOYSTICK_PRELOAD);
+  // The sanitizer runtime would refuse to start behind a preloaded library.
+  environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  environment.push_back("VJOY_LOG=" + log);
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+
+  std::vector<std::string> arguments{options.programPath ? options.programPath : JOYSTICK_UDP};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+
+  auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> all;
+    for (std::string& text : texts) {
+      all.push_back(text.data());
+    }
+    all.push_back(nullptr);
+    return all;
+  };
+  std::vector<char*> argv = pointers(arguments);
+  std::vector<char*> envp = pointers(environment);
+
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    return result;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(outPipe[1], 1);
+    dup2(options.mergeStreams ? outPipe[1] : errPipe[1], 2);
+    execve(JOYSTICK_UDP, argv.data(), envp.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+
+  const auto deadline = Clock::now() + kLongestRun;
+  Clock::time_point signalled{};
+  bool outOpen = true;
+  bool errOpen = true;
+  int status = 0;
+  bool ended = false;
+  while (!ended || outOpen || errOpen) {
+    std::vector<pollfd> watched;
+    auto watch = [&watched](int fd) { watched.push_back(pollfd{fd, POLLIN, 0}); };
+    if (outOpen) {
+      watch(outPipe[0]);
+    }
+    if (errOpen) {
+      watch(errPipe[0]);
+    }
+    if (receiver) {
+      watch(receiver->fd());
+    }
+    poll(watched.data(), watched.size(), 10);
+    for (const pollfd& ready : watched) {
+      if ((ready.revents & (POLLIN | POLLHUP)) == 0) {
+        continue;
+      }
+      if (ready.fd == outPipe[0]) {
+        outOpen = readInto(ready.fd, result.out);
+      } else if (ready.fd == errPipe[0]) {
+        errOpen = readInto(ready.fd, result.err);
+      } else {
+        for (Datagram& datagram : receiver->drain()) {
+          result.datagrams.push_back(std::move(datagram));
+        }
+      }
+    }
+    if (options.signal != 0 && signalled == Clock::time_point{} &&
+        result.out.find(options.signalAfter) != std::string::npos) {
+      signalled = Clock::now();
+      kill(child, options.signal);
+    }
+    if (!ended && waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      if (signalled != Clock::time_point{}) {
+        result.signalToEnd = Clock::now() - signalled;
+      }
+    }
+    const bool ignoredSignal =
+        signalled != Clock::time_point{} && Clock::now() - signalled > std::chrono::seconds(2);
+    if (!ended && (Clock::now() > deadline || ignoredSignal)) {
+      result.timedOut = true;
+      kill(child, SIGKILL);
+    }
+  }
+  close(outPipe[0]);
+  close(errPipe[0]);
+  if (receiver) {
+    for (Datagram& datagram : receiver->drain()) {
+      result.datagrams.push_back(std::move(datagram));
+    }
+  }
+  if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.terminatedBy = WTERMSIG(status);
+  }
+  std::ifstream calls(log);
+  for (std::string line; std::getline(calls, line);) {
+    ++result.sdlInits;
+  }
+  std::remove(log.c_str());
+  return result;
+}

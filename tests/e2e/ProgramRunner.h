@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "support/UdpReceiver.h"
+
+// Runs the built program as a child process with the virtual-joystick library preloaded, and
+// gathers what it prints, sends and returns.
+struct RunOptions {
+  std::vector<std::string> arguments;    // after the program path
+  std::vector<std::string> environment;  // NAME=value, on top of this process's
+  bool mergeStreams = false;             // standard error into the standard output pipe
+  const char* receiveOn = nullptr;       // loopback address whose port 1066 collects datagrams
+  const char* programPath = nullptr;     // argument 0; the executable's path by default
+  int signal = 0;                        // sent once standard output shows signalAfter
+  std::string signalAfter;
+};
+
+struct RunResult {
+  int status = -1;       // exit status, or -1
+  int terminatedBy = 0;  // the signal that ended it, or 0
+  bool timedOut = false;
+  std::string out;
+  std::string err;  // empty when the streams are merged
+  std::vector<Datagram> datagrams;
+  int sdlInits = 0;  // SDL_Init calls the program made
+  std::chrono::steady_clock::duration signalToEnd{};
+};
+
+RunResult runProgram(const RunOptions& options);
+
+// A virtual pad for VJOY_DEVICES.
+std::string pad(int axes, int buttons, int hats, const std::string& name);

@@ -1,0 +1,208 @@
+#include "joystick/JoystickReader.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "support/CapturedOutput.h"
+#include "support/VirtualJoystick.h"
+
+namespace {
+
+// Keeps the joystick subsystem up before the reader starts, so virtual pads can be plugged in
+// for it to find. The reader's destructor shuts all of SDL down.
+class JoystickReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  }
+  void TearDown() override { SDL_Quit(); }
+
+  // Plugs in a pad and returns a handle to move its controls with.
+  SDL_Joystick* plug(const VirtualPad& pad) {
+    const int index = attachVirtualPad(pad);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    EXPECT_NE(joystick, nullptr) << SDL_GetError();
+    return joystick;
+  }
+
+  static void openQuietly(JoystickReader& reader) {
+    CapturedOutput output;
+    ASSERT_TRUE(reader.open()) << output.err();
+  }
+};
+
+struct FrameCase {
+  const char* what;
+  int axes;
+  int buttons;
+  std::vector<Sint16> positions;  // for axes 0.., the rest stay at 0
+  std::vector<int> pressed;       // button indices
+  std::vector<std::uint16_t> expected;
+};
+
+std::vector<std::uint16_t> channels(std::initializer_list<std::pair<int, std::uint16_t>> runs) {
+  std::vector<std::uint16_t> all;
+  for (const auto& [count, value] : runs) {
+    all.insert(all.end(), static_cast<std::size_t>(count), value);
+  }
+  return all;
+}
+
+class FrameContents : public JoystickReaderTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(FrameContents, MapsAxesAndButtonsOntoChannels) {
+  const FrameCase& c = GetParam();
+  SDL_Joystick* pad = plug({c.axes, c.buttons, 1, "Pad"});
+  for (std::size_t i = 0; i < c.positions.size(); ++i) {
+    SDL_JoystickSetVirtualAxis(pad, static_cast<int>(i), c.positions[i]);
+  }
+  for (const int button : c.pressed) {
+    SDL_JoystickSetVirtualButton(pad, button, SDL_PRESSED);
+  }
+  JoystickReader reader;
+  openQuietly(reader);
+  ChannelFrame frame;
+  ASSERT_TRUE(reader.read(frame));
+  EXPECT_EQ(frame, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, FrameContents,
+    ::testing::Values(
+        // Channels without a source stay neutral, buttons included.
+        FrameCase{"TwoAxesFourButtons",
+                  2,
+                  4,
+                  {-32768, 32767},
+                  {0, 2},
+                  channels({{1, 1000},
+                            {1, 1999},
+                            {6, 1500},
+                            {1, 2000},
+                            {1, 1000},
+                            {1, 2000},
+                            {1, 1000},
+                            {12, 1500}})},
+        // Axes past the eighth and buttons past the sixteenth have no channel.
+        FrameCase{"TenAxesTwentyButtons",
+                  10,
+                  20,
+                  {-16384, -16384, -16384, -16384, -16384, -16384, -16384, -16384, 32767, 32767},
+                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
+                  channels({{8, 1250}, {16, 2000}})},
+        FrameCase{"AtRest", 8, 16, {}, {}, channels({{8, 1500}, {16, 1000}})},
+        FrameCase{"NoControls", 0, 0, {}, {}, channels({{24, 1500}})}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+TEST_F(JoystickReaderTest, DescribesTheOpenedJoystick) {
+  plug({6, 12, 1, "Test Pad"});
+  JoystickReader reader;
+  CapturedOutput output;
+  ASSERT_TRUE(reader.open());
+  EXPECT_EQ(output.out(),
+            "Found 1 joystick(s)\n"
+            "Opened joystick: Test Pad\n"
+            "Axes: 6, Buttons: 12, Balls: 0, Hats: 1\n");
+  EXPECT_EQ(output.err(), "");
+  EXPECT_EQ(reader.name(), "Test Pad");
+}
+
+TEST_F(JoystickReaderTest, OpensOnlyTheFirstOfTwoJoysticks) {
+  SDL_Joystick* first = plug({2, 2, 0, "First"});
+  SDL_Joystick* second = plug({2, 2, 0, "Second"});
+  SDL_JoystickSetVirtualButton(first, 0, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(second, 1, SDL_PRESSED);
+  JoystickReader reader;
+  CapturedOutput output;
+  ASSERT_TRUE(reader.open());
+  EXPECT_EQ(output.out(),
+            "Found 2 joystick(s)\n"
+            "Opened joystick: First\n"
+            "Axes: 2, Buttons: 2, Balls: 0, Hats: 0\n");
+  ChannelFrame frame;
+  ASSERT_TRUE(reader.read(frame));
+  EXPECT_EQ(frame[8], 2000);
+  EXPECT_EQ(frame[9], 1000);
+}
+
+TEST_F(JoystickReaderTest, WithoutJoystickOpenFailsAndStillShutsSdlDown) {
+  {
+    JoystickReader reader;
+    CapturedOutput output;
+    EXPECT_FALSE(reader.open());
+    EXPECT_EQ(output.out(), "");
+    EXPECT_EQ(output.err(), "No joysticks found\n");
+    ChannelFrame frame;
+    EXPECT_FALSE(reader.read(frame));
+  }
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
+TEST_F(JoystickReaderTest, ReadBeforeOpenFails) {
+  plug({2, 2, 0, "Pad"});
+  JoystickReader reader;
+  ChannelFrame frame{1, 2, 3};
+  EXPECT_FALSE(reader.read(frame));
+  EXPECT_EQ(frame, (ChannelFrame{1, 2, 3}));
+}
+
+TEST_F(JoystickReaderTest, UnpluggedJoystickFailsReadAndLeavesFrame) {
+  SDL_Joystick* pad = plug({2, 2, 0, "Pad"});
+  SDL_JoystickSetVirtualAxis(pad, 0, 32767);
+  JoystickReader reader;
+  openQuietly(reader);
+  ChannelFrame frame;
+  ASSERT_TRUE(reader.read(frame));
+  const ChannelFrame sampled = frame;
+
+  ASSERT_TRUE(detachVirtualInstance(SDL_JoystickInstanceID(pad)));
+  EXPECT_FALSE(reader.read(frame));
+  EXPECT_FALSE(reader.read(frame));
+  EXPECT_EQ(frame, sampled);
+}
+
+TEST_F(JoystickReaderTest, FollowsTheControlsWithoutQueueingEvents) {
+  SDL_Joystick* pad = plug({8, 16, 0, "Pad"});
+  JoystickReader reader;
+  openQuietly(reader);
+  ChannelFrame frame;
+  ASSERT_TRUE(reader.read(frame));
+  const std::uint16_t* storage = frame.data();
+  for (int pass = 0; pass < 50; ++pass) {
+    const auto position = static_cast<Sint16>(pass * 1000 - 25000);
+    SDL_JoystickSetVirtualAxis(pad, pass % 8, position);
+    SDL_JoystickSetVirtualButton(pad, pass % 16, pass % 2 == 0 ? SDL_PRESSED : SDL_RELEASED);
+    ASSERT_TRUE(reader.read(frame));
+    EXPECT_EQ(frame[static_cast<std::size_t>(pass % 8)], axisToChannel(position));
+    EXPECT_EQ(frame[static_cast<std::size_t>(8 + pass % 16)], buttonToChannel(pass % 2 == 0));
+  }
+  // The program never reads events, so none may pile up; and the frame's storage is reused.
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED), 0);
+  EXPECT_EQ(frame.data(), storage);
+}
+
+struct AxisCase {
+  Sint16 position;
+  std::uint16_t channel;
+};
+
+class AxisMapping : public ::testing::TestWithParam<AxisCase> {};
+
+TEST_P(AxisMapping, TruncatesOntoTheChannelRange) {
+  EXPECT_EQ(axisToChannel(GetParam().position), GetParam().channel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, AxisMapping,
+                         ::testing::Values(AxisCase{-32768, 1000}, AxisCase{-32703, 1000},
+                                           AxisCase{-32702, 1001}, AxisCase{-16384, 1250},
+                                           AxisCase{-66, 1498}, AxisCase{-65, 1499},
+                                           AxisCase{-1, 1499}, AxisCase{0, 1500},
+                                           AxisCase{65, 1500}, AxisCase{66, 1501},
+                                           AxisCase{16384, 1750}, AxisCase{32767, 1999}));
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Preloaded into the program under test (LD_PRELOAD): plugs SDL virtual joysticks in when the
+// program initialises SDL, and unplugs them or injects failures as the environment asks.
+//
+//   VJOY_DEVICES   "axes,buttons,hats,name;..."  pads to plug in, device 0 first
+//   VJOY_AXES      "p0,p1,..."   positions of device 0's axes
+//   VJOY_BUTTONS   "0101..."     device 0's buttons, '1' pressed
+//   VJOY_PASSES    N             unplug device 0 during the Nth state refresh (0: once opened)
+//   VJOY_FAIL      init | open   make SDL_Init or SDL_JoystickOpen fail
+//   VJOY_NO_NAME   1             SDL_JoystickName gives no name
+//   VJOY_LOG       path          append a line per SDL_Init call
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "support/VirtualJoystick.h"
+
+namespace {
+
+template <typename Function>
+Function real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+const char* setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool failing(const char* what) { return std::strcmp(setting("VJOY_FAIL"), what) == 0; }
+
+SDL_Joystick* firstPad = nullptr;  // held open so its controls can be set
+long refreshes = 0;
+
+void unplugFirstPad() {
+  if (firstPad != nullptr) {
+    detachVirtualInstance(SDL_JoystickInstanceID(firstPad));
+  }
+}
+
+long passesBeforeUnplug() {
+  const char* passes = setting("VJOY_PASSES");
+  return *passes != '\0' ? std::strtol(passes, nullptr, 10) : -1;
+}
+
+void plugDevices() {
+  std::string devices = setting("VJOY_DEVICES");
+  static std::string names[8];
+  int count = 0;
+  for (std::size_t start = 0; start < devices.size() && count < 8; ++count) {
+    const std::size_t end = std::min(devices.find(';', start), devices.size());
+    const std::string spec = devices.substr(start, end - start);
+    VirtualPad pad;
+    int consumed = 0;
+    std::sscanf(spec.c_str(), "%d,%d,%d,%n", &pad.axes, &pad.buttons, &pad.hats, &consumed);
+    names[count] = spec.substr(static_cast<std::size_t>(consumed));
+    pad.name = names[count].c_str();
+    const int index = attachVirtualPad(pad);
+    if (count == 0 && index >= 0) {
+      firstPad = real<SDL_Joystick* (*)(int)>("SDL_JoystickOpen")(index);
+    }
+    start = end + 1;
+  }
+  if (firstPad == nullptr) {
+    return;
+  }
+  const char* axes = setting("VJOY_AXES");
+  for (int axis = 0; *axes != '\0'; ++axis) {
+    char* next = nullptr;
+    SDL_JoystickSetVirtualAxis(firstPad, axis, static_cast<Sint16>(std::strtol(axes, &next, 10)));
+    axes = *next == ',' ? next + 1 : next;
+  }
+  const char* buttons = setting("VJOY_BUTTONS");
+  for (int button = 0; buttons[button] != '\0'; ++button) {
+    SDL_JoystickSetVirtualButton(firstPad, button, buttons[button] == '1' ? 1 : 0);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int SDL_Init(Uint32 flags) {
+  if (const char* log = std::getenv("VJOY_LOG")) {
+    if (std::FILE* file = std::fopen(log, "a")) {
+      std::fputs("SDL_Init\n", file);
+      std::fclose(file);
+    }
+  }
+  if (failing("init")) {
+    SDL_SetError("injected start-up failure");
+    return -1;
+  }
+  const int result = real<int (*)(Uint32)>("SDL_Init")(flags);
+  if (result == 0 && (flags & SDL_INIT_JOYSTICK) != 0) {
+    plugDevices();
+  }
+  return result;
+}
+
+SDL_Joystick* SDL_JoystickOpen(int deviceIndex) {
+  if (failing("open")) {
+    SDL_SetError("injected open failure");
+    return nullptr;
+  }
+  SDL_Joystick* joystick = real<SDL_Joystick* (*)(int)>("SDL_JoystickOpen")(deviceIndex);
+  if (passesBeforeUnplug() == 0) {
+    unplugFirstPad();
+  }
+  return joystick;
+}
+
+const char* SDL_JoystickName(SDL_Joystick* joystick) {
+  if (std::strcmp(setting("VJOY_NO_NAME"), "1") == 0) {
+    return nullptr;
+  }
+  return real<const char* (*)(SDL_Joystick*)>("SDL_JoystickName")(joystick);
+}
+
+void SDL_JoystickUpdate(void) {
+  real<void (*)(void)>("SDL_JoystickUpdate")();
+  if (++refreshes == passesBeforeUnplug()) {
+    unplugFirstPad();
+  }
+}
+
+}  // extern "C"
