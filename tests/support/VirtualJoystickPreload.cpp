@@ -5,6 +5,7 @@
 //   VJOY_AXES      "p0,p1,..."   positions of device 0's axes
 //   VJOY_BUTTONS   "0101..."     device 0's buttons, '1' pressed
 //   VJOY_PASSES    N             unplug device 0 during the Nth state refresh (0: once opened)
+//   VJOY_MOVE      1             move device 0's first axis before every state refresh
 //   VJOY_FAIL      init | open   make SDL_Init or SDL_JoystickOpen fail
 //   VJOY_NO_NAME   1             SDL_JoystickName gives no name
 //   VJOY_LOG       path          append a line per SDL_Init call
@@ -122,6 +123,9 @@ const char* SDL_JoystickName(SDL_Joystick* joystick) {
 }
 
 void SDL_JoystickUpdate(void) {
+  if (firstPad != nullptr && std::strcmp(setting("VJOY_MOVE"), "1") == 0) {
+    SDL_JoystickSetVirtualAxis(firstPad, 0, static_cast<Sint16>(refreshes * 331 % 65536 - 32768));
+  }
   real<void (*)(void)>("SDL_JoystickUpdate")();
   if (++refreshes == passesBeforeUnplug()) {
     unplugFirstPad();
