@@ -22,6 +22,10 @@ bool JoystickReader::open() {
   // Ctrl+C and SIGTERM into quit events; this program reads no events, so they must stay
   // the system's own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Windows' joystick drivers learn of input and of devices coming and going through window
+  // messages, which this program never pumps; with this SDL handles them on a thread of its
+  // own. Other systems' drivers do not read it.
+  SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "1");
   if (SDL_Init(SDL_INIT_JOYSTICK) < 0) {
     std::fprintf(stderr, "SDL initialization failed: %s\n", SDL_GetError());
     return false;

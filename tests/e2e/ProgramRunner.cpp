@@ -107,7 +107,7 @@ RunResult runProgram(const RunOptions& options) {
       watch(errPipe[0]);
     }
     if (receiver) {
-      watch(receiver->fd());
+      watch(static_cast<int>(receiver->socket()));
     }
     poll(watched.data(), watched.size(), 10);
     for (const pollfd& ready : watched) {

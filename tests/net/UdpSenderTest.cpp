@@ -1,15 +1,12 @@
 #include "net/UdpSender.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "support/CapturedOutput.h"
+#include "support/SocketErrors.h"
 #include "support/UdpReceiver.h"
 
 namespace {
@@ -118,60 +115,23 @@ TEST(UdpSender, RefusedSendIsReportedEveryTime) {
   UdpSender sender("127.255.255.255", kDestinationPort);
   EXPECT_FALSE(sender.send(kNeutralFrame));
   EXPECT_FALSE(sender.send(kNeutralFrame));
-  const std::string line = "Send failed: " + std::to_string(EACCES) + "\n";
+  const std::string line = "Send failed: " + std::to_string(kRefusedError) + "\n";
   EXPECT_EQ(output.err(), line + line);
 }
 
-TEST(UdpSender, SocketCreationFailureIsTheOnlyLine) {
-  CapturedOutput output;
-  // With the descriptor limit at the lowest free descriptor, no socket can be made.
-  const int lowestFree = dup(0);
-  close(lowestFree);
-  rlimit saved{};
-  getrlimit(RLIMIT_NOFILE, &saved);
-  rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  {
-    UdpSender sender("localhost", kDestinationPort);
-    EXPECT_FALSE(sender.send(kNeutralFrame));
-  }
-  setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(output.err(), "Socket creation failed: " + std::to_string(EMFILE) + "\n");
-}
-
-// In a fresh network namespace even loopback is down, so every destination is unreachable.
+// Run by CTest inside a new network namespace, where even loopback is down, so every
+// destination is unreachable.
 TEST(UdpSender, UnreachableNetworkIsReported) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (unshare(CLONE_NEWNET) != 0) {
-      _exit(77);
-    }
-    dup2(pipeFds[1], 2);
-    UdpSender sender("127.0.0.1", kDestinationPort);
-    const bool first = sender.send(kNeutralFrame);
-    const bool second = sender.send(kNeutralFrame);
-    _exit(first || second ? 1 : 0);
+  const char* isolated = std::getenv("JOYSTICK_UDP_ISOLATED_NETWORK");
+  if (isolated == nullptr || std::string(isolated) != "1") {
+    GTEST_SKIP() << "runs only in an isolated network";
   }
-  close(pipeFds[1]);
-  std::string err;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-    err.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) {
-    GTEST_SKIP() << "no permission to make a network namespace";
-  }
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string line = "Send failed: " + std::to_string(ENETUNREACH) + "\n";
-  EXPECT_EQ(err, line + line);
+  CapturedOutput output;
+  UdpSender sender("127.0.0.1", kDestinationPort);
+  EXPECT_FALSE(sender.send(kNeutralFrame));
+  EXPECT_FALSE(sender.send(kNeutralFrame));
+  const std::string line = "Send failed: " + std::to_string(kUnreachableError) + "\n";
+  EXPECT_EQ(output.err(), line + line);
 }
 
 }  // namespace

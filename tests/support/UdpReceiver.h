@@ -1,13 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 struct Datagram {
   std::vector<unsigned char> bytes;
-  std::chrono::nanoseconds arrival;  // the kernel's receive time stamp (CLOCK_REALTIME)
+  // When it arrived: the kernel's receive time stamp where the system gives one (Linux),
+  // otherwise the time it was read. Only differences are meaningful.
+  std::chrono::nanoseconds arrival;
 };
 
 // A UDP socket bound to address:port on loopback that collects what the program sends.
@@ -20,7 +23,7 @@ class UdpReceiver {
   UdpReceiver& operator=(const UdpReceiver&) = delete;
 
   bool bound() const { return bound_; }
-  int fd() const { return fd_; }
+  std::uintptr_t socket() const { return socket_; }
 
   // The next datagram, waiting at most timeout for it.
   std::optional<Datagram> receive(std::chrono::milliseconds timeout);
@@ -28,7 +31,7 @@ class UdpReceiver {
   std::vector<Datagram> drain();
 
  private:
-  int fd_ = -1;
+  std::uintptr_t socket_;  // a descriptor or a Windows SOCKET
   bool bound_ = false;
 };
 

@@ -1,0 +1,73 @@
+// The whole program in this process, on a virtual joystick that a second thread unplugs once a
+// few datagrams have arrived. Runs wherever the program does, Windows included.
+
+#include "app/Run.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/CapturedOutput.h"
+#include "support/UdpReceiver.h"
+#include "support/VirtualJoystick.h"
+
+namespace {
+
+constexpr std::size_t kDatagramsBeforeUnplug = 3;
+
+TEST(Run, StreamsFramesUntilTheJoystickIsUnplugged) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  const int index = attachVirtualPad({3, 5, 1, "Pad"});
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  SDL_JoystickSetVirtualAxis(pad, 0, -32768);
+  SDL_JoystickSetVirtualAxis(pad, 2, 32767);
+  SDL_JoystickSetVirtualButton(pad, 0, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(pad, 2, SDL_PRESSED);
+  const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+
+  UdpReceiver receiver("127.30.0.1");
+  ASSERT_TRUE(receiver.bound());
+  std::vector<Datagram> received;
+  std::thread unplugger([&] {
+    while (received.size() < kDatagramsBeforeUnplug) {
+      auto datagram = receiver.receive(std::chrono::seconds(10));
+      if (!datagram) {
+        break;
+      }
+      received.push_back(std::move(*datagram));
+    }
+    detachVirtualInstance(id);
+  });
+
+  CapturedOutput output;
+  std::string arguments[] = {"joystick-udp", "127.30.0.1", "100"};
+  char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), nullptr};
+  const int status = run(3, argv);
+  unplugger.join();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(output.out(),
+            "Starting joystick reader with frequency: 100 Hz\n"
+            "Found 1 joystick(s)\n"
+            "Opened joystick: Pad\n"
+            "Axes: 3, Buttons: 5, Balls: 0, Hats: 1\n"
+            "Sending data to 127.30.0.1:1066\n"
+            "Exiting...\n");
+  EXPECT_EQ(output.err(), "");
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+  ASSERT_EQ(received.size(), kDatagramsBeforeUnplug);
+  const std::vector<std::uint16_t> expected{1000, 1500, 1999, 1500, 1500, 1500, 1500, 1500,
+                                            2000, 1000, 2000, 1000, 1000, 1500, 1500, 1500,
+                                            1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+  for (const Datagram& datagram : received) {
+    EXPECT_EQ(datagram.bytes, wireBytes(expected));
+  }
+}
+
+}  // namespace

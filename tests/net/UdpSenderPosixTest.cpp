@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "net/UdpSender.h"
+#include "support/CapturedOutput.h"
+
+namespace {
+
+const ChannelFrame kNeutralFrame(kFrameChannels, kChannelNeutral);
+
+TEST(UdpSender, SocketCreationFailureIsTheOnlyLine) {
+  CapturedOutput output;
+  // With the descriptor limit at the lowest free descriptor, no socket can be made.
+  const int lowestFree = dup(0);
+  close(lowestFree);
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  {
+    UdpSender sender("localhost", kDestinationPort);
+    EXPECT_FALSE(sender.send(kNeutralFrame));
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(output.err(), "Socket creation failed: " + std::to_string(EMFILE) + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "support/UdpReceiver.h"
+
+UdpReceiver::UdpReceiver(const char* address, std::uint16_t port) : socket_(INVALID_SOCKET) {
+  WSADATA granted;
+  if (WSAStartup(MAKEWORD(2, 2), &granted) != 0) {
+    return;
+  }
+  socket_ = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (socket_ == INVALID_SOCKET) {
+    return;
+  }
+  const int buffer = 4 << 20;
+  setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  bound_ = inet_pton(AF_INET, address, &local.sin_addr) == 1 &&
+           bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+}
+
+UdpReceiver::~UdpReceiver() {
+  if (socket_ != INVALID_SOCKET) {
+    closesocket(socket_);
+  }
+  WSACleanup();
+}
+
+std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) {
+  WSAPOLLFD ready{socket_, POLLRDNORM, 0};
+  if (WSAPoll(&ready, 1, static_cast<INT>(timeout.count())) != 1) {
+    return std::nullopt;
+  }
+  Datagram datagram;
+  datagram.bytes.resize(65536);
+  const int size = recv(socket_, reinterpret_cast<char*>(datagram.bytes.data()),
+                        static_cast<int>(datagram.bytes.size()), 0);
+  if (size < 0) {
+    return std::nullopt;
+  }
+  datagram.bytes.resize(static_cast<std::size_t>(size));
+  datagram.arrival = std::chrono::steady_clock::now().time_since_epoch();
+  return datagram;
+}
