@@ -1,7 +1,8 @@
 #include "app/Pause.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "app/PausePlatform.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -22,7 +23,7 @@ void pauseFor(std::int64_t periodMs) {
   auto now = Clock::now();
   const auto deadline = now + std::chrono::milliseconds(periodMs);
   while (now < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMilliseconds(deadline - now)));
+    waitTowards(deadline, now);
     now = Clock::now();
   }
 }

@@ -8,5 +8,5 @@
 std::int64_t waitMilliseconds(std::chrono::nanoseconds remaining);
 
 // Blocks until at least periodMs have passed on the monotonic clock, waking early never;
-// returns at once when periodMs is 0 or negative.
+// returns at once when periodMs is 0 or negative. preparePauses() makes the waits exact.
 void pauseFor(std::int64_t periodMs);

@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Pause.h"
+#include "app/PausePlatform.h"
 #include "joystick/JoystickReader.h"
 #include "net/UdpSender.h"
 
@@ -35,6 +36,7 @@ int run(int argc, char* argv[]) {
   UdpSender sender(settings.address, kDestinationPort);
   std::printf("Sending data to %s:1066\n", settings.address);
 
+  preparePauses();
   ChannelFrame frame;
   std::int64_t passes = 0;  // 64 bits: never wraps, whatever the frequency and run time
   while (reader.read(frame)) {

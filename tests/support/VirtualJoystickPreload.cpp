@@ -32,7 +32,20 @@ const char* setting(const char* name) {
   return value != nullptr ? value : "";
 }
 
-bool failing(const char* what) { return std::strcmp(setting("VJOY_FAIL"), what) == 0; }
+// Read once, when SDL starts: the refresh is on the program's per-pass path, and benchmarks
+// time it.
+struct Settings {
+  std::string fail = setting("VJOY_FAIL");
+  bool noName = std::strcmp(setting("VJOY_NO_NAME"), "1") == 0;
+  bool move = std::strcmp(setting("VJOY_MOVE"), "1") == 0;
+  long passes =
+      *setting("VJOY_PASSES") != '\0' ? std::strtol(setting("VJOY_PASSES"), nullptr, 10) : -1;
+};
+
+const Settings& settings() {
+  static const Settings read;
+  return read;
+}
 
 SDL_Joystick* firstPad = nullptr;  // held open so its controls can be set
 long refreshes = 0;
@@ -43,13 +56,13 @@ void unplugFirstPad() {
   }
 }
 
-long passesBeforeUnplug() {
-  const char* passes = setting("VJOY_PASSES");
-  return *passes != '\0' ? std::strtol(passes, nullptr, 10) : -1;
+SDL_Joystick* realJoystickOpen(int deviceIndex) {
+  static const auto open = real<SDL_Joystick* (*)(int)>("SDL_JoystickOpen");
+  return open(deviceIndex);
 }
 
 void plugDevices() {
-  std::string devices = setting("VJOY_DEVICES");
+  const std::string devices = setting("VJOY_DEVICES");
   static std::string names[8];
   int count = 0;
   for (std::size_t start = 0; start < devices.size() && count < 8; ++count) {
@@ -62,7 +75,7 @@ void plugDevices() {
     pad.name = names[count].c_str();
     const int index = attachVirtualPad(pad);
     if (count == 0 && index >= 0) {
-      firstPad = real<SDL_Joystick* (*)(int)>("SDL_JoystickOpen")(index);
+      firstPad = realJoystickOpen(index);
     }
     start = end + 1;
   }
@@ -92,7 +105,7 @@ int SDL_Init(Uint32 flags) {
       std::fclose(file);
     }
   }
-  if (failing("init")) {
+  if (settings().fail == "init") {
     SDL_SetError("injected start-up failure");
     return -1;
   }
@@ -104,30 +117,31 @@ int SDL_Init(Uint32 flags) {
 }
 
 SDL_Joystick* SDL_JoystickOpen(int deviceIndex) {
-  if (failing("open")) {
+  if (settings().fail == "open") {
     SDL_SetError("injected open failure");
     return nullptr;
   }
-  SDL_Joystick* joystick = real<SDL_Joystick* (*)(int)>("SDL_JoystickOpen")(deviceIndex);
-  if (passesBeforeUnplug() == 0) {
+  SDL_Joystick* joystick = realJoystickOpen(deviceIndex);
+  if (settings().passes == 0) {
     unplugFirstPad();
   }
   return joystick;
 }
 
 const char* SDL_JoystickName(SDL_Joystick* joystick) {
-  if (std::strcmp(setting("VJOY_NO_NAME"), "1") == 0) {
+  if (settings().noName) {
     return nullptr;
   }
   return real<const char* (*)(SDL_Joystick*)>("SDL_JoystickName")(joystick);
 }
 
 void SDL_JoystickUpdate(void) {
-  if (firstPad != nullptr && std::strcmp(setting("VJOY_MOVE"), "1") == 0) {
+  static const auto update = real<void (*)(void)>("SDL_JoystickUpdate");
+  if (firstPad != nullptr && settings().move) {
     SDL_JoystickSetVirtualAxis(firstPad, 0, static_cast<Sint16>(refreshes * 331 % 65536 - 32768));
   }
-  real<void (*)(void)>("SDL_JoystickUpdate")();
-  if (++refreshes == passesBeforeUnplug()) {
+  update();
+  if (++refreshes == settings().passes) {
     unplugFirstPad();
   }
 }

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Whole-program figures for joystick-udp, each beside the minimal loop's, measured in one run.
+
+The machines this runs on are shared and noisy: compare the two columns, not the absolute
+numbers. Both programs get their virtual joystick from the same preloaded test library.
+"""
+
+import argparse
+import os
+import socket
+import statistics
+import struct
+import subprocess
+import tempfile
+import time
+
+SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
+PORT = 1066
+
+
+def receiver(address):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, 33, 8 << 20)  # SO_RCVBUFFORCE, as root
+    except OSError:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
+    sock.bind((address, PORT))
+    return sock
+
+
+def stamps(sock):
+    """Kernel receive times (ns, CLOCK_REALTIME) of every queued datagram."""
+    sock.setblocking(False)
+    times = []
+    while True:
+        try:
+            _, ancillary, _, _ = sock.recvmsg(64, 64)
+        except BlockingIOError:
+            return times
+        for level, kind, data in ancillary:
+            if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
+                seconds, nanoseconds = struct.unpack("qq", data[:16])
+                times.append(seconds * 1_000_000_000 + nanoseconds)
+
+
+class Bench:
+    def __init__(self, program, minimal, preload):
+        self.commands = {"joystick-udp": program, "minimal loop": minimal}
+        self.preload = preload
+
+    def run(self, which, address, frequency, passes, move=False, prefix=()):
+        """Runs one program to the end; returns (wall seconds, rusage, start time in ns)."""
+        env = dict(os.environ, LD_PRELOAD=self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
+                   VJOY_PASSES=str(passes), VJOY_MOVE="1" if move else "0")
+        started_ns = time.clock_gettime_ns(time.CLOCK_REALTIME)
+        started = time.perf_counter()
+        child = subprocess.Popen([*prefix, self.commands[which], address, str(frequency)],
+                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            raise SystemExit(f"{which} ended with status {child.returncode}")
+        return time.perf_counter() - started, usage, started_ns
+
+    def back_to_back(self, passes=200_000, rounds=5):
+        sock = receiver("127.70.0.1")  # bound, never read: full buffers drop alike for both
+        walls = {name: [] for name in self.commands}
+        for _ in range(rounds):
+            for name in self.commands:
+                walls[name].append(self.run(name, "127.70.0.1", 5000, passes)[0])
+        sock.close()
+        program, minimal = (statistics.median(walls[n]) for n in self.commands)
+        print(f"Back-to-back, {passes} passes, median of {rounds} alternating runs:")
+        print(f"  joystick-udp {program:.3f} s, minimal loop {minimal:.3f} s, "
+              f"ratio {program / minimal:.3f} (target <= 1.05)")
+
+    def pauses(self, frequencies=(50, 400, 1000), seconds=5):
+        print("Pause accuracy, gap between datagrams minus the period (kernel receive stamps):")
+        for frequency in frequencies:
+            period_ns = (1000 // frequency) * 1_000_000
+            passes = frequency * seconds
+            row = []
+            for index, name in enumerate(self.commands):
+                address = f"127.70.1.{index + 1}"
+                sock = receiver(address)
+                self.run(name, address, frequency, passes)
+                times = stamps(sock)
+                sock.close()
+                late = sorted((b - a - period_ns) / 1e6 for a, b in zip(times, times[1:]))
+                median = statistics.median(late)
+                p99 = late[min(len(late) - 1, int(len(late) * 0.99))]
+                row.append((name, median, p99, len(times)))
+            (_, pm, pp, _), (_, mm, mp, _) = row
+            print(f"  {frequency:4d} Hz ({passes} passes): joystick-udp median {pm:+.3f} ms, "
+                  f"p99 {pp:+.3f} ms; minimal loop median {mm:+.3f} ms, p99 {mp:+.3f} ms; "
+                  f"median above the floor {pm - mm:+.3f} ms (target <= 0.03, p99 <= +0.5)")
+
+    def startup(self, rounds=7):
+        delays = {name: [] for name in self.commands}
+        for _ in range(rounds):
+            for name in self.commands:
+                sock = receiver("127.70.2.1")
+                _, _, started = self.run(name, "127.70.2.1", 5000, 1)
+                first = stamps(sock)
+                sock.close()
+                delays[name].append((first[0] - started) / 1e6)
+        program, minimal = (statistics.median(delays[n]) for n in self.commands)
+        print(f"Start-up, exec to first datagram, median of {rounds}:")
+        print(f"  joystick-udp {program:.1f} ms, minimal loop {minimal:.1f} ms, "
+              f"ratio {program / minimal:.2f} (target <= 1.2)")
+
+    def memory(self):
+        # GNU time measures from a small process of its own: a child of this one would carry
+        # Python's peak as its own.
+        sock = receiver("127.70.3.1")
+        peaks = {}
+        with tempfile.NamedTemporaryFile("r") as report:
+            for name in self.commands:
+                for passes in (1_000, 100_000):
+                    self.run(name, "127.70.3.1", 5000, passes, move=True,
+                             prefix=("/usr/bin/time", "-f", "%M", "-o", report.name))
+                    report.seek(0)
+                    peaks[(name, passes)] = int(report.read().split()[-1]) / 1024
+        sock.close()
+        print("Peak memory with a stick moving every pass:")
+        for name in self.commands:
+            small, large = peaks[(name, 1_000)], peaks[(name, 100_000)]
+            print(f"  {name}: {small:.1f} MiB after 1000 passes, {large:.1f} MiB after 100000, "
+                  f"difference {large - small:+.2f} MiB (target within 1)")
+
+    def idle(self, seconds=10):
+        print(f"Idle cost, CPU time of a {seconds} s run (all four runs side by side):")
+        runs = []
+        for frequency in (5, 50):
+            for index, name in enumerate(self.commands):
+                address = f"127.70.4.{len(runs) + 1}"
+                env = dict(os.environ, LD_PRELOAD=self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
+                           VJOY_PASSES=str(frequency * seconds))
+                child = subprocess.Popen([self.commands[name], address, str(frequency)], env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                runs.append((frequency, name, child))
+        for frequency, name, child in runs:
+            _, _, usage = os.wait4(child.pid, 0)
+            cpu = (usage.ru_utime + usage.ru_stime) * 1000
+            print(f"  {frequency:2d} Hz {name}: {cpu:.0f} ms CPU")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--minimal", required=True)
+    parser.add_argument("--preload", required=True)
+    args = parser.parse_args()
+    bench = Bench(args.program, args.minimal, args.preload)
+    bench.back_to_back()
+    bench.pauses()
+    bench.startup()
+    bench.memory()
+    bench.idle()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,20 @@
+#include <sys/prctl.h>
+#include <time.h>
+
+#include "app/PausePlatform.h"
+
+// The kernel may otherwise let a timer run up to 50 microseconds late to batch wake-ups.
+void preparePauses() { prctl(PR_SET_TIMERSLACK, 1UL); }
+
+// An absolute wait on the clock the steady clock reads (CLOCK_MONOTONIC) ends at the deadline
+// itself, with no rounding to whole milliseconds and no drift from the call's own latency.
+void waitTowards(std::chrono::steady_clock::time_point deadline,
+                 std::chrono::steady_clock::time_point /*now*/) {
+  const auto sinceEpoch = deadline.time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(seconds.count());
+  until.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
