@@ -7,11 +7,11 @@
 
 #include <cstdio>
 
+#include "VirtualJoystick.h"
 #include "joystick/JoystickReader.h"
 #include "net/FrameCodec.h"
 #include "net/UdpSender.h"
 #include "support/UdpReceiver.h"
-#include "support/VirtualJoystick.h"
 
 namespace {
 

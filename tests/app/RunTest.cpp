@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "VirtualJoystick.h"
 #include "support/CapturedOutput.h"
 #include "support/UdpReceiver.h"
-#include "support/VirtualJoystick.h"
 
 namespace {
 

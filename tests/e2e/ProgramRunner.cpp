@@ -62,7 +62,8 @@ RunResult runProgram(const RunOptions& options) {
   environment.push_back("VJOY_LOG=" + log);
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
 
-  std::vector<std::string> arguments{options.programPath ? options.programPath : JOYSTICK_UDP};
+  std::vector<std::string> arguments{options.programPath ? options.programPath
+                                                         : options.executable};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
   auto pointers = [](std::vector<std::string>& texts) {
@@ -85,7 +86,7 @@ RunResult runProgram(const RunOptions& options) {
   if (child == 0) {
     dup2(outPipe[1], 1);
     dup2(options.mergeStreams ? outPipe[1] : errPipe[1], 2);
-    execve(JOYSTICK_UDP, argv.data(), envp.data());
+    execve(options.executable, argv.data(), envp.data());
     _exit(127);
   }
   close(outPipe[1]);
@@ -160,4 +161,81 @@ RunResult runProgram(const RunOptions& options) {
   }
   std::remove(log.c_str());
   return result;
+}
+
+BackgroundProcess::BackgroundProcess(std::vector<std::string> arguments) {
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    return;
+  }
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  out_ = outPipe[0];
+  err_ = errPipe[0];
+}
+
+BackgroundProcess::~BackgroundProcess() {
+  if (pid_ > 0) {
+    stop(SIGKILL);
+  }
+}
+
+BackgroundProcess::Ended BackgroundProcess::stop(int signal) {
+  Ended ended;
+  const auto signalled = Clock::now();
+  kill(pid_, signal);
+  int status = 0;
+  bool exited = false;
+  bool outOpen = true;
+  bool errOpen = true;
+  while (!exited || outOpen || errOpen) {
+    pollfd watched[2] = {{outOpen ? out_ : -1, POLLIN, 0}, {errOpen ? err_ : -1, POLLIN, 0}};
+    poll(watched, 2, 10);
+    if (outOpen && (watched[0].revents & (POLLIN | POLLHUP)) != 0) {
+      outOpen = readInto(out_, ended.out);
+    }
+    if (errOpen && (watched[1].revents & (POLLIN | POLLHUP)) != 0) {
+      errOpen = readInto(err_, ended.err);
+    }
+    if (!exited && waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited = true;
+      ended.afterSignal = Clock::now() - signalled;
+    }
+    if (!exited && Clock::now() - signalled > std::chrono::seconds(5)) {
+      kill(pid_, SIGKILL);
+    }
+  }
+  close(out_);
+  close(err_);
+  pid_ = -1;
+  if (WIFEXITED(status)) {
+    ended.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    ended.terminatedBy = WTERMSIG(status);
+  }
+  return ended;
+}
+
+bool waitUntilListening(const char* address) {
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    if (!UdpReceiver(address).bound()) {
+      return true;
+    }
+    usleep(10'000);
+  }
+  return false;
 }

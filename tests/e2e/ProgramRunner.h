@@ -7,15 +7,16 @@
 
 #include "support/UdpReceiver.h"
 
-// Runs the built program as a child process with the virtual-joystick library preloaded, and
-// gathers what it prints, sends and returns.
+// Runs a built program (joystick-udp unless told otherwise) as a child process with the
+// virtual-joystick library preloaded, and gathers what it prints, sends and returns.
 struct RunOptions {
   std::vector<std::string> arguments;    // after the program path
   std::vector<std::string> environment;  // NAME=value, on top of this process's
   bool mergeStreams = false;             // standard error into the standard output pipe
   const char* receiveOn = nullptr;       // loopback address whose port 1066 collects datagrams
-  const char* programPath = nullptr;     // argument 0; the executable's path by default
-  int signal = 0;                        // sent once standard output shows signalAfter
+  const char* executable = JOYSTICK_UDP;
+  const char* programPath = nullptr;  // argument 0; the executable's path by default
+  int signal = 0;                     // sent once standard output shows signalAfter
   std::string signalAfter;
 };
 
@@ -34,3 +35,30 @@ RunResult runProgram(const RunOptions& options);
 
 // A virtual pad for VJOY_DEVICES.
 std::string pad(int axes, int buttons, int hats, const std::string& name);
+
+// A program left running while the test does other things, its output collected on stop().
+class BackgroundProcess {
+ public:
+  explicit BackgroundProcess(std::vector<std::string> arguments);
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+  struct Ended {
+    int status = -1;
+    int terminatedBy = 0;
+    std::string out;
+    std::string err;
+    std::chrono::steady_clock::duration afterSignal{};
+  };
+  // Sends the signal and waits (at most a few seconds) for the program to end.
+  Ended stop(int signal);
+
+ private:
+  int pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+};
+
+// Waits until something is bound to address:1066.
+bool waitUntilListening(const char* address);

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "VirtualJoystick.h"
 #include "support/CapturedOutput.h"
-#include "support/VirtualJoystick.h"
 
 namespace {
 

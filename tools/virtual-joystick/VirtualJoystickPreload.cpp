@@ -1,11 +1,14 @@
-// Preloaded into the program under test (LD_PRELOAD): plugs SDL virtual joysticks in when the
-// program initialises SDL, and unplugs them or injects failures as the environment asks.
+// Preloaded into the program (LD_PRELOAD) by the end-to-end tests, the benchmarks and the demo:
+// plugs SDL virtual joysticks in when the program initialises SDL, moves their controls, and
+// unplugs them or injects failures as the environment asks. SDL offers no way to plug a virtual
+// joystick into another process.
 //
 //   VJOY_DEVICES   "axes,buttons,hats,name;..."  pads to plug in, device 0 first
 //   VJOY_AXES      "p0,p1,..."   positions of device 0's axes
 //   VJOY_BUTTONS   "0101..."     device 0's buttons, '1' pressed
 //   VJOY_PASSES    N             unplug device 0 during the Nth state refresh (0: once opened)
 //   VJOY_MOVE      1             move device 0's first axis before every state refresh
+//   VJOY_SWEEP     1             sweep device 0's axes slowly and press its buttons in turn
 //   VJOY_FAIL      init | open   make SDL_Init or SDL_JoystickOpen fail
 //   VJOY_NO_NAME   1             SDL_JoystickName gives no name
 //   VJOY_LOG       path          append a line per SDL_Init call
@@ -13,12 +16,14 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "support/VirtualJoystick.h"
+#include "VirtualJoystick.h"
 
 namespace {
 
@@ -38,6 +43,7 @@ struct Settings {
   std::string fail = setting("VJOY_FAIL");
   bool noName = std::strcmp(setting("VJOY_NO_NAME"), "1") == 0;
   bool move = std::strcmp(setting("VJOY_MOVE"), "1") == 0;
+  bool sweep = std::strcmp(setting("VJOY_SWEEP"), "1") == 0;
   long passes =
       *setting("VJOY_PASSES") != '\0' ? std::strtol(setting("VJOY_PASSES"), nullptr, 10) : -1;
 };
@@ -49,6 +55,24 @@ const Settings& settings() {
 
 SDL_Joystick* firstPad = nullptr;  // held open so its controls can be set
 long refreshes = 0;
+
+// Each axis follows a sine of its own phase over four seconds; one button at a time is held
+// for a quarter of a second.
+void sweep(SDL_Joystick* pad) {
+  static const auto start = std::chrono::steady_clock::now();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int axes = SDL_JoystickNumAxes(pad);
+  for (int axis = 0; axis < axes; ++axis) {
+    const double phase = 2 * M_PI * (seconds / 4 + static_cast<double>(axis) / axes);
+    SDL_JoystickSetVirtualAxis(pad, axis, static_cast<Sint16>(32767 * std::sin(phase)));
+  }
+  const int buttons = SDL_JoystickNumButtons(pad);
+  const long held = buttons > 0 ? static_cast<long>(seconds * 4) % buttons : -1;
+  for (int button = 0; button < buttons; ++button) {
+    SDL_JoystickSetVirtualButton(pad, button, button == held ? 1 : 0);
+  }
+}
 
 void unplugFirstPad() {
   if (firstPad != nullptr) {
@@ -137,6 +161,9 @@ const char* SDL_JoystickName(SDL_Joystick* joystick) {
 
 void SDL_JoystickUpdate(void) {
   static const auto update = real<void (*)(void)>("SDL_JoystickUpdate");
+  if (firstPad != nullptr && settings().sweep) {
+    sweep(firstPad);
+  }
   if (firstPad != nullptr && settings().move) {
     SDL_JoystickSetVirtualAxis(firstPad, 0, static_cast<Sint16>(refreshes * 331 % 65536 - 32768));
   }

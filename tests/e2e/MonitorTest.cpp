@@ -1,0 +1,127 @@
+// joystick-udp-monitor end to end, in its line-per-datagram form: against the real program on
+// loopback, and against hostile datagrams from a test socket.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/ProgramRunner.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> all;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    all.push_back(line);
+  }
+  return all;
+}
+
+// Sends raw bytes from an unbound socket of the test's own.
+void sendRaw(const char* address, const std::vector<unsigned char>& bytes) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(1066);
+  inet_pton(AF_INET, address, &to.sin_addr);
+  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  close(fd);
+}
+
+const std::string kStamp = R"(^\d+\.\d{3} 127\.0\.0\.1:\d+ )";
+
+TEST(Monitor, ShowsEveryFrameTheProgramSends) {
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.1"});
+  ASSERT_TRUE(waitUntilListening("127.80.0.1"));
+  RunOptions options;
+  options.arguments = {"127.80.0.1", "1000"};
+  options.environment = {"VJOY_DEVICES=" + pad(3, 5, 1, "Pad"), "VJOY_AXES=-32768,0,32767",
+                         "VJOY_BUTTONS=10100", "VJOY_PASSES=3"};
+  ASSERT_EQ(runProgram(options).status, 0);
+  usleep(100'000);
+  const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.err, "");
+  const std::vector<std::string> shown = lines(ended.out);
+  ASSERT_EQ(shown.size(), 3u) << ended.out;
+  const std::regex frame(kStamp +
+                         "1000 1500 1999 1500 1500 1500 1500 1500 2000 1000 2000 1000 1000"
+                         "( 1500){11}$");
+  EXPECT_TRUE(std::regex_match(shown[0], frame)) << shown[0];
+  EXPECT_TRUE(std::regex_match(shown[1], frame)) << shown[1];
+  EXPECT_TRUE(std::regex_match(shown[2], std::regex(kStamp + R"((\d{4} ){23}\d{4}$)"))) << shown[2];
+}
+
+std::vector<unsigned char> frameOf(std::uint16_t first, std::uint16_t rest) {
+  std::vector<unsigned char> bytes;
+  for (int i = 0; i < 24; ++i) {
+    const std::uint16_t value = i == 0 ? first : rest;
+    bytes.push_back(static_cast<unsigned char>(value & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(value >> 8));
+  }
+  return bytes;
+}
+
+// Any size, any content: each datagram is shown or counted, and the monitor carries on.
+TEST(Monitor, ReportsMalformedAndOutOfRangeDatagrams) {
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.2"});
+  ASSERT_TRUE(waitUntilListening("127.80.0.2"));
+  sendRaw("127.80.0.2", {});
+  sendRaw("127.80.0.2", std::vector<unsigned char>(47, 0xFF));
+  sendRaw("127.80.0.2", std::vector<unsigned char>(49, 0xFF));
+  sendRaw("127.80.0.2", std::vector<unsigned char>(65507, 0x41));
+  sendRaw("127.80.0.2", std::vector<unsigned char>(48, 0xFF));
+  sendRaw("127.80.0.2", frameOf(999, 1500));
+  sendRaw("127.80.0.2", frameOf(2001, 2000));
+  sendRaw("127.80.0.2", frameOf(1000, 2000));
+  usleep(100'000);
+  const BackgroundProcess::Ended ended = monitor.stop(SIGINT);
+  EXPECT_EQ(ended.status, 0);
+  const std::vector<std::string> expected{
+      "malformed 0 bytes",
+      "malformed 47 bytes",
+      "malformed 49 bytes",
+      "malformed 65507 bytes",
+      "65535( 65535){23} out-of-range",
+      "999( 1500){23} out-of-range",
+      "2001( 2000){23} out-of-range",
+      "1000( 2000){23}",
+  };
+  const std::vector<std::string> shown = lines(ended.out);
+  ASSERT_EQ(shown.size(), expected.size()) << ended.out;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(shown[i], std::regex(kStamp + expected[i] + "$"))) << shown[i];
+  }
+}
+
+class MonitorStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(MonitorStop, EndsAtOnceWithStatusZero) {
+  const std::string address = "127.80.0." + std::to_string(10 + GetParam());
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, address});
+  ASSERT_TRUE(waitUntilListening(address.c_str()));
+  const BackgroundProcess::Ended ended = monitor.stop(GetParam());
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_LT(ended.afterSignal, std::chrono::seconds(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MonitorStop, ::testing::Values(SIGINT, SIGTERM));
+
+TEST(Monitor, RefusesAnAddressItCannotListenOn) {
+  RunOptions options;
+  options.executable = JOYSTICK_UDP_MONITOR;
+  options.arguments = {"localhost"};
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Invalid address: localhost\n");
+}
+
+}  // namespace

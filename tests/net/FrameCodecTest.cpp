@@ -1,0 +1,70 @@
+#include "net/FrameCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(FrameCodec, DecodesWhatItEncodes) {
+  ChannelFrame frame(kFrameChannels);
+  for (int i = 0; i < kFrameChannels; ++i) {
+    frame[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(1000 + 43 * i);
+  }
+  unsigned char wire[kFrameBytes];
+  encodeFrame(frame, wire);
+  EXPECT_EQ(wire[0], 0xE8);  // 1000, least significant byte first
+  EXPECT_EQ(wire[1], 0x03);
+  const DecodedDatagram decoded = decodeDatagram(wire, sizeof wire);
+  EXPECT_TRUE(decoded.frame);
+  EXPECT_FALSE(decoded.outOfRange);
+  EXPECT_EQ(ChannelFrame(decoded.channels.begin(), decoded.channels.end()), frame);
+}
+
+struct HostileCase {
+  const char* what;
+  std::vector<unsigned char> bytes;
+  bool frame;
+  bool outOfRange;
+};
+
+std::vector<unsigned char> channelsOf(std::uint16_t first, std::uint16_t rest) {
+  std::vector<unsigned char> bytes;
+  for (int i = 0; i < kFrameChannels; ++i) {
+    const std::uint16_t value = i == 0 ? first : rest;
+    bytes.push_back(static_cast<unsigned char>(value & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(value >> 8));
+  }
+  return bytes;
+}
+
+class Hostile : public ::testing::TestWithParam<HostileCase> {};
+
+// Only exactly 48 bytes make a frame; nothing is read past the datagram (sanitizers watch).
+TEST_P(Hostile, IsClassifiedWithoutReadingPastIt) {
+  const std::vector<unsigned char>& bytes = GetParam().bytes;
+  const auto copy = std::make_unique<unsigned char[]>(bytes.size() + 1);  // exact-size heap block
+  std::copy(bytes.begin(), bytes.end(), copy.get());
+  const DecodedDatagram decoded =
+      decodeDatagram(bytes.empty() ? nullptr : copy.get(), bytes.size());
+  EXPECT_EQ(decoded.frame, GetParam().frame);
+  EXPECT_EQ(decoded.outOfRange, GetParam().outOfRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Datagrams, Hostile,
+    ::testing::Values(HostileCase{"Empty", {}, false, false},
+                      HostileCase{"OneByte", {0x05}, false, false},
+                      HostileCase{"OneShort", std::vector<unsigned char>(47, 0xDC), false, false},
+                      HostileCase{"OneLong", std::vector<unsigned char>(49, 0xDC), false, false},
+                      HostileCase{"TwoFrames", std::vector<unsigned char>(96, 0x05), false, false},
+                      HostileCase{"Largest", std::vector<unsigned char>(65507, 0xFF), false, false},
+                      HostileCase{"AllOnes", std::vector<unsigned char>(48, 0xFF), true, true},
+                      HostileCase{"AllZero", std::vector<unsigned char>(48, 0x00), true, true},
+                      HostileCase{"JustBelow", channelsOf(999, 1500), true, true},
+                      HostileCase{"Lowest", channelsOf(1000, 1500), true, false},
+                      HostileCase{"Highest", channelsOf(2000, 2000), true, false},
+                      HostileCase{"JustAbove", channelsOf(1500, 2001), true, true}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+}  // namespace
