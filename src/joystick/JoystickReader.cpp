@@ -6,7 +6,7 @@
 #include <cstdio>
 
 namespace {
-// What the description shows for a device that SDL gives no name.
+// What the "Opened joystick" line shows for a device that SDL gives no name.
 constexpr const char* kUnnamedJoystick = "(no name)";
 }  // namespace
 

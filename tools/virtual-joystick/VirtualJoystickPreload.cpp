@@ -91,11 +91,11 @@ void plugDevices() {
   int count = 0;
   for (std::size_t start = 0; start < devices.size() && count < 8; ++count) {
     const std::size_t end = std::min(devices.find(';', start), devices.size());
-    const std::string spec = devices.substr(start, end - start);
+    const std::string device = devices.substr(start, end - start);
     VirtualPad pad;
     int consumed = 0;
-    std::sscanf(spec.c_str(), "%d,%d,%d,%n", &pad.axes, &pad.buttons, &pad.hats, &consumed);
-    names[count] = spec.substr(static_cast<std::size_t>(consumed));
+    std::sscanf(device.c_str(), "%d,%d,%d,%n", &pad.axes, &pad.buttons, &pad.hats, &consumed);
+    names[count] = device.substr(static_cast<std::size_t>(consumed));
     pad.name = names[count].c_str();
     const int index = attachVirtualPad(pad);
     if (count == 0 && index >= 0) {
