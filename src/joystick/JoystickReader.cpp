@@ -72,12 +72,11 @@ bool JoystickReader::read(ChannelFrame& frame) {
   // Counts are asked every pass; a negative one (an SDL error) samples nothing.
   const int axes = std::min(SDL_JoystickNumAxes(joystick_), kAxisChannels);
   for (int i = 0; i < axes; ++i) {
-    frame[static_cast<std::size_t>(i)] = axisToChannel(SDL_JoystickGetAxis(joystick_, i));
+    frame[i] = axisToChannel(SDL_JoystickGetAxis(joystick_, i));
   }
   const int buttons = std::min(SDL_JoystickNumButtons(joystick_), kButtonChannels);
   for (int i = 0; i < buttons; ++i) {
-    frame[static_cast<std::size_t>(kAxisChannels + i)] =
-        buttonToChannel(SDL_JoystickGetButton(joystick_, i) != 0);
+    frame[kAxisChannels + i] = buttonToChannel(SDL_JoystickGetButton(joystick_, i) != 0);
   }
   return true;
 }

@@ -20,6 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDefaultListenAddress = "127.0.0.1";
+// How often the screen is redrawn, and the longest a stop request can wait to be seen.
 constexpr int kRedrawMs = 50;
 constexpr std::size_t kLargestDatagram = 65536;
 
@@ -49,7 +50,7 @@ double milliseconds(Clock::duration duration) {
 
 int main(int argc, char* argv[]) {
   if (argc > 2) {
-    std::fprintf(stderr, "Usage: %s [address]\n", argc >= 1 ? argv[0] : "joystick-udp-monitor");
+    std::fprintf(stderr, "Usage: %s [address]\n", argv[0]);
     return 1;
   }
   const char* address = argc == 2 ? argv[1] : kDefaultListenAddress;
@@ -67,7 +68,7 @@ int main(int argc, char* argv[]) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, for pipes and logs
     while (stopRequested == 0) {
       sockaddr_in source{};
-      if (!socket.wait(-1)) {
+      if (!socket.wait(kRedrawMs)) {
         continue;
       }
       for (long size; (size = socket.receive(buffer, sizeof buffer, source)) >= 0;) {
