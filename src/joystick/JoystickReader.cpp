@@ -68,15 +68,17 @@ bool JoystickReader::read(ChannelFrame& frame) {
   SDL_JoystickUpdate();
 
   frame.assign(kFrameChannels, kChannelNeutral);  // reuses the storage after the first pass
+  std::uint16_t* const axisChannels = frame.data();
+  std::uint16_t* const buttonChannels = axisChannels + kAxisChannels;
 
   // Counts are asked every pass; a negative one (an SDL error) samples nothing.
   const int axes = std::min(SDL_JoystickNumAxes(joystick_), kAxisChannels);
   for (int i = 0; i < axes; ++i) {
-    frame[i] = axisToChannel(SDL_JoystickGetAxis(joystick_, i));
+    axisChannels[i] = axisToChannel(SDL_JoystickGetAxis(joystick_, i));
   }
   const int buttons = std::min(SDL_JoystickNumButtons(joystick_), kButtonChannels);
   for (int i = 0; i < buttons; ++i) {
-    frame[kAxisChannels + i] = buttonToChannel(SDL_JoystickGetButton(joystick_, i) != 0);
+    buttonChannels[i] = buttonToChannel(SDL_JoystickGetButton(joystick_, i) != 0);
   }
   return true;
 }
