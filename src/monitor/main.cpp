@@ -42,6 +42,20 @@ std::string describe(const sockaddr_in& address) {
   return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
+// Waits up to one redraw for datagrams and hands each one, decoded, to take.
+template <typename Take>
+void receiveFor(DatagramSocket& socket, Take take) {
+  static unsigned char buffer[kLargestDatagram];
+  if (!socket.wait(kRedrawMs)) {
+    return;
+  }
+  sockaddr_in source{};
+  for (long size; (size = socket.receive(buffer, sizeof buffer, source)) >= 0;) {
+    const auto length = static_cast<std::size_t>(size);
+    take(source, length, decodeDatagram(buffer, std::min(length, sizeof buffer)));
+  }
+}
+
 double milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
@@ -61,23 +75,16 @@ int main(int argc, char* argv[]) {
   if (!socket.bind(address, kDestinationPort)) {
     return 1;
   }
-  static unsigned char buffer[kLargestDatagram];
   const auto started = Clock::now();
 
   if (isatty(STDOUT_FILENO) == 0) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, for pipes and logs
     while (stopRequested == 0) {
-      sockaddr_in source{};
-      if (!socket.wait(kRedrawMs)) {
-        continue;
-      }
-      for (long size; (size = socket.receive(buffer, sizeof buffer, source)) >= 0;) {
-        const auto length = static_cast<std::size_t>(size);
-        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        const std::string line = plainLine(seconds, describe(source), length,
-                                           decodeDatagram(buffer, std::min(length, sizeof buffer)));
-        std::fputs(line.c_str(), stdout);
-      }
+      receiveFor(
+          socket, [&](const sockaddr_in& source, std::size_t size, const DecodedDatagram& decoded) {
+            const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            std::fputs(plainLine(seconds, describe(source), size, decoded).c_str(), stdout);
+          });
     }
     return 0;
   }
@@ -89,18 +96,14 @@ int main(int argc, char* argv[]) {
   facts.channels.fill(kChannelNeutral);
   auto drawn = Clock::time_point{};
   while (stopRequested == 0) {
-    if (socket.wait(kRedrawMs)) {
-      sockaddr_in source{};
-      for (long size; (size = socket.receive(buffer, sizeof buffer, source)) >= 0;) {
-        const auto length = static_cast<std::size_t>(size);
-        const DecodedDatagram decoded = decodeDatagram(buffer, std::min(length, sizeof buffer));
-        stats.record(Clock::now(), decoded.frame, decoded.outOfRange);
-        facts.source = describe(source);
-        if (decoded.frame) {
-          facts.channels = decoded.channels;
-        }
+    receiveFor(socket, [&](const sockaddr_in& source, std::size_t /*size*/,
+                           const DecodedDatagram& decoded) {
+      stats.record(Clock::now(), decoded.frame, decoded.outOfRange);
+      facts.source = describe(source);
+      if (decoded.frame) {
+        facts.channels = decoded.channels;
       }
-    }
+    });
     const auto now = Clock::now();
     if (now - drawn < std::chrono::milliseconds(kRedrawMs)) {
       continue;

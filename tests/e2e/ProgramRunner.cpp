@@ -24,6 +24,64 @@ std::string temporaryPath() {
   return path;
 }
 
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> all;
+  for (std::string& text : texts) {
+    all.push_back(text.data());
+  }
+  all.push_back(nullptr);
+  return all;
+}
+
+std::vector<std::string> currentEnvironment() {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    environment.emplace_back(*variable);
+  }
+  return environment;
+}
+
+struct Spawned {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;  // at its end at once when the streams are merged
+};
+
+// Starts executable with these arguments (argument 0 first) and environment, its standard
+// output and standard error each on a pipe, or both on the first one when merged.
+Spawned spawn(const char* executable, std::vector<std::string> arguments,
+              std::vector<std::string> environment, bool merge) {
+  Spawned child;
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    return child;
+  }
+  std::vector<char*> argv = pointers(arguments);
+  std::vector<char*> envp = pointers(environment);
+  child.pid = fork();
+  if (child.pid == 0) {
+    dup2(outPipe[1], 1);
+    dup2(merge ? outPipe[1] : errPipe[1], 2);
+    execve(executable, argv.data(), envp.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  child.out = outPipe[0];
+  child.err = errPipe[0];
+  return child;
+}
+
+// The exit status, or the signal that ended the process.
+void readStatus(int status, int& exitStatus, int& terminatedBy) {
+  if (WIFEXITED(status)) {
+    exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    terminatedBy = WTERMSIG(status);
+  }
+}
+
 bool readInto(int fd, std::string& text) {
   char buffer[4096];
   const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -52,10 +110,7 @@ RunResult runProgram(const RunOptions& options) {
   }
   const std::string log = temporaryPath();
 
-  std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    environment.emplace_back(*variable);
-  }
+  std::vector<std::string> environment = currentEnvironment();
   environment.push_back(std::string("LD_PRELOAD=") + VIRTUAL_JOYSTICK_PRELOAD);
   // The sanitizer runtime would refuse to start behind a preloaded library.
   environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
@@ -66,31 +121,11 @@ RunResult runProgram(const RunOptions& options) {
                                                          : options.executable};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
-  auto pointers = [](std::vector<std::string>& texts) {
-    std::vector<char*> all;
-    for (std::string& text : texts) {
-      all.push_back(text.data());
-    }
-    all.push_back(nullptr);
-    return all;
-  };
-  std::vector<char*> argv = pointers(arguments);
-  std::vector<char*> envp = pointers(environment);
-
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+  const Spawned spawned = spawn(options.executable, arguments, environment, options.mergeStreams);
+  if (spawned.pid < 0) {
     return result;
   }
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(outPipe[1], 1);
-    dup2(options.mergeStreams ? outPipe[1] : errPipe[1], 2);
-    execve(options.executable, argv.data(), envp.data());
-    _exit(127);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
+  const pid_t child = spawned.pid;
 
   const auto deadline = Clock::now() + kLongestRun;
   Clock::time_point signalled{};
@@ -102,10 +137,10 @@ RunResult runProgram(const RunOptions& options) {
     std::vector<pollfd> watched;
     auto watch = [&watched](int fd) { watched.push_back(pollfd{fd, POLLIN, 0}); };
     if (outOpen) {
-      watch(outPipe[0]);
+      watch(spawned.out);
     }
     if (errOpen) {
-      watch(errPipe[0]);
+      watch(spawned.err);
     }
     if (receiver) {
       watch(static_cast<int>(receiver->socket()));
@@ -115,9 +150,9 @@ RunResult runProgram(const RunOptions& options) {
       if ((ready.revents & (POLLIN | POLLHUP)) == 0) {
         continue;
       }
-      if (ready.fd == outPipe[0]) {
+      if (ready.fd == spawned.out) {
         outOpen = readInto(ready.fd, result.out);
-      } else if (ready.fd == errPipe[0]) {
+      } else if (ready.fd == spawned.err) {
         errOpen = readInto(ready.fd, result.err);
       } else {
         for (Datagram& datagram : receiver->drain()) {
@@ -143,18 +178,14 @@ RunResult runProgram(const RunOptions& options) {
       kill(child, SIGKILL);
     }
   }
-  close(outPipe[0]);
-  close(errPipe[0]);
+  close(spawned.out);
+  close(spawned.err);
   if (receiver) {
     for (Datagram& datagram : receiver->drain()) {
       result.datagrams.push_back(std::move(datagram));
     }
   }
-  if (WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.terminatedBy = WTERMSIG(status);
-  }
+  readStatus(status, result.status, result.terminatedBy);
   std::ifstream calls(log);
   for (std::string line; std::getline(calls, line);) {
     ++result.sdlInits;
@@ -164,27 +195,10 @@ RunResult runProgram(const RunOptions& options) {
 }
 
 BackgroundProcess::BackgroundProcess(std::vector<std::string> arguments) {
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
-    return;
-  }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  out_ = outPipe[0];
-  err_ = errPipe[0];
+  const Spawned spawned = spawn(arguments[0].c_str(), arguments, currentEnvironment(), false);
+  pid_ = spawned.pid;
+  out_ = spawned.out;
+  err_ = spawned.err;
 }
 
 BackgroundProcess::~BackgroundProcess() {
@@ -221,11 +235,7 @@ BackgroundProcess::Ended BackgroundProcess::stop(int signal) {
   close(out_);
   close(err_);
   pid_ = -1;
-  if (WIFEXITED(status)) {
-    ended.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    ended.terminatedBy = WTERMSIG(status);
-  }
+  readStatus(status, ended.status, ended.terminatedBy);
   return ended;
 }
 
