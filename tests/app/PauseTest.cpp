@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using std::chrono::hours;
@@ -30,11 +33,20 @@ INSTANTIATE_TEST_SUITE_P(Remaining, Wait,
 
 class PauseLength : public ::testing::TestWithParam<std::int64_t> {};
 
-// Never short: a wait that ends early is followed by another for what is left.
-TEST_P(PauseLength, LastsAtLeastThePeriod) {
-  const auto start = std::chrono::steady_clock::now();
-  pauseFor(GetParam());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(GetParam()));
+// Never short: a wait that ends early is followed by another for what is left. Not much longer
+// either: the median of a few pauses stays within 5 ms of the period (the benchmarks hold the
+// fine figures).
+TEST_P(PauseLength, LastsThePeriod) {
+  const milliseconds period(GetParam());
+  std::vector<std::chrono::steady_clock::duration> lengths;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    pauseFor(GetParam());
+    lengths.push_back(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(lengths.back(), period);
+  }
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_LT(lengths[lengths.size() / 2], period + milliseconds(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, PauseLength, ::testing::Values(1, 2, 7, 20));

@@ -32,7 +32,7 @@ TEST(Run, StreamsFramesUntilTheJoystickIsUnplugged) {
   const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
 
   UdpReceiver receiver("127.30.0.1");
-  ASSERT_TRUE(receiver.bound());
+  ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
   std::vector<Datagram> received;
   std::thread unplugger([&] {
     while (received.size() < kDatagramsBeforeUnplug) {

@@ -40,7 +40,7 @@ const std::string kStamp = R"(^\d+\.\d{3} 127\.0\.0\.1:\d+ )";
 
 TEST(Monitor, ShowsEveryFrameTheProgramSends) {
   BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.1"});
-  ASSERT_TRUE(waitUntilListening("127.80.0.1"));
+  ASSERT_TRUE(monitor.waitUntilBound("127.80.0.1")) << monitor.stop(SIGKILL).err;
   RunOptions options;
   options.arguments = {"127.80.0.1", "1000"};
   options.environment = {"VJOY_DEVICES=" + pad(3, 5, 1, "Pad"), "VJOY_AXES=-32768,0,32767",
@@ -60,28 +60,18 @@ TEST(Monitor, ShowsEveryFrameTheProgramSends) {
   EXPECT_TRUE(std::regex_match(shown[2], std::regex(kStamp + R"((\d{4} ){23}\d{4}$)"))) << shown[2];
 }
 
-std::vector<unsigned char> frameOf(std::uint16_t first, std::uint16_t rest) {
-  std::vector<unsigned char> bytes;
-  for (int i = 0; i < 24; ++i) {
-    const std::uint16_t value = i == 0 ? first : rest;
-    bytes.push_back(static_cast<unsigned char>(value & 0xFF));
-    bytes.push_back(static_cast<unsigned char>(value >> 8));
-  }
-  return bytes;
-}
-
 // Any size, any content: each datagram is shown or counted, and the monitor carries on.
 TEST(Monitor, ReportsMalformedAndOutOfRangeDatagrams) {
   BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.2"});
-  ASSERT_TRUE(waitUntilListening("127.80.0.2"));
+  ASSERT_TRUE(monitor.waitUntilBound("127.80.0.2")) << monitor.stop(SIGKILL).err;
   sendRaw("127.80.0.2", {});
   sendRaw("127.80.0.2", std::vector<unsigned char>(47, 0xFF));
   sendRaw("127.80.0.2", std::vector<unsigned char>(49, 0xFF));
   sendRaw("127.80.0.2", std::vector<unsigned char>(65507, 0x41));
   sendRaw("127.80.0.2", std::vector<unsigned char>(48, 0xFF));
-  sendRaw("127.80.0.2", frameOf(999, 1500));
-  sendRaw("127.80.0.2", frameOf(2001, 2000));
-  sendRaw("127.80.0.2", frameOf(1000, 2000));
+  sendRaw("127.80.0.2", frameBytes(999, 1500));
+  sendRaw("127.80.0.2", frameBytes(2001, 2000));
+  sendRaw("127.80.0.2", frameBytes(1000, 2000));
   usleep(100'000);
   const BackgroundProcess::Ended ended = monitor.stop(SIGINT);
   EXPECT_EQ(ended.status, 0);
@@ -107,7 +97,7 @@ class MonitorStop : public ::testing::TestWithParam<int> {};
 TEST_P(MonitorStop, EndsAtOnceWithStatusZero) {
   const std::string address = "127.80.0." + std::to_string(10 + GetParam());
   BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, address});
-  ASSERT_TRUE(waitUntilListening(address.c_str()));
+  ASSERT_TRUE(monitor.waitUntilBound(address.c_str())) << monitor.stop(SIGKILL).err;
   const BackgroundProcess::Ended ended = monitor.stop(GetParam());
   EXPECT_EQ(ended.status, 0);
   EXPECT_LT(ended.afterSignal, std::chrono::seconds(1));

@@ -1,13 +1,19 @@
 #include "e2e/ProgramRunner.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 extern char** environ;
@@ -20,6 +26,10 @@ constexpr auto kLongestRun = std::chrono::seconds(30);
 std::string temporaryPath() {
   char path[] = "/tmp/joystick-udp-test-XXXXXX";
   const int fd = mkstemp(path);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno);
+    return "/dev/null";
+  }
   close(fd);
   return path;
 }
@@ -33,13 +43,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return all;
 }
 
-std::vector<std::string> currentEnvironment() {
-  std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    environment.emplace_back(*variable);
-  }
-  return environment;
-}
+std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 struct Spawned {
   pid_t pid = -1;
@@ -48,13 +52,15 @@ struct Spawned {
 };
 
 // Starts executable with these arguments (argument 0 first) and environment, its standard
-// output and standard error each on a pipe, or both on the first one when merged.
+// output and standard error each on a pipe, or both on the first one when merged. A failure to
+// start fails the calling test; one to execute shows as status 127 with the reason on stderr.
 Spawned spawn(const char* executable, std::vector<std::string> arguments,
               std::vector<std::string> environment, bool merge) {
   Spawned child;
   int outPipe[2];
   int errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "cannot make pipes for " << executable << ": " << std::strerror(errno);
     return child;
   }
   std::vector<char*> argv = pointers(arguments);
@@ -64,10 +70,17 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
     dup2(outPipe[1], 1);
     dup2(merge ? outPipe[1] : errPipe[1], 2);
     execve(executable, argv.data(), envp.data());
+    dprintf(2, "cannot run %s: %s\n", executable, std::strerror(errno));
     _exit(127);
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (child.pid < 0) {
+    ADD_FAILURE() << "cannot start " << executable << ": " << std::strerror(errno);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return child;
+  }
   child.out = outPipe[0];
   child.err = errPipe[0];
   return child;
@@ -91,11 +104,49 @@ bool readInto(int fd, std::string& text) {
   return n > 0;
 }
 
+// The inodes of the sockets a process holds open.
+std::set<unsigned long> socketsOf(pid_t pid) {
+  std::set<unsigned long> inodes;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* fds = opendir(folder.c_str());
+  if (fds == nullptr) {
+    return inodes;
+  }
+  while (const dirent* entry = readdir(fds)) {
+    char target[64] = {};
+    const std::string link = folder + "/" + entry->d_name;
+    unsigned long inode = 0;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+        std::sscanf(target, "socket:[%lu]", &inode) == 1) {
+      inodes.insert(inode);
+    }
+  }
+  closedir(fds);
+  return inodes;
+}
+
 }  // namespace
 
 std::string pad(int axes, int buttons, int hats, const std::string& name) {
   return std::to_string(axes) + "," + std::to_string(buttons) + "," + std::to_string(hats) + "," +
          name;
+}
+
+std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
+  std::set<std::string> replaced{"LD_PRELOAD"};
+  for (const std::string& setting : settings) {
+    replaced.insert(nameOf(setting));
+  }
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    const std::string name = nameOf(entry);
+    if (replaced.count(name) == 0 && name.rfind("VJOY_", 0) != 0) {
+      environment.push_back(entry);
+    }
+  }
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
 }
 
 RunResult runProgram(const RunOptions& options) {
@@ -104,24 +155,25 @@ RunResult runProgram(const RunOptions& options) {
   if (options.receiveOn != nullptr) {
     receiver = std::make_unique<UdpReceiver>(options.receiveOn);
     if (!receiver->bound()) {
-      result.err = std::string("test could not bind ") + options.receiveOn + ":1066";
+      ADD_FAILURE() << "the test cannot bind " << options.receiveOn
+                    << ":1066: " << std::strerror(receiver->bindError());
       return result;
     }
   }
   const std::string log = temporaryPath();
 
-  std::vector<std::string> environment = currentEnvironment();
-  environment.push_back(std::string("LD_PRELOAD=") + VIRTUAL_JOYSTICK_PRELOAD);
-  // The sanitizer runtime would refuse to start behind a preloaded library.
-  environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-  environment.push_back("VJOY_LOG=" + log);
-  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  std::vector<std::string> settings{
+      std::string("LD_PRELOAD=") + VIRTUAL_JOYSTICK_PRELOAD,
+      // The sanitizer runtime would refuse to start behind a preloaded library.
+      "ASAN_OPTIONS=verify_asan_link_order=0", "VJOY_LOG=" + log};
+  settings.insert(settings.end(), options.environment.begin(), options.environment.end());
 
   std::vector<std::string> arguments{options.programPath ? options.programPath
                                                          : options.executable};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
-  const Spawned spawned = spawn(options.executable, arguments, environment, options.mergeStreams);
+  const Spawned spawned =
+      spawn(options.executable, arguments, childEnvironment(settings), options.mergeStreams);
   if (spawned.pid < 0) {
     return result;
   }
@@ -160,7 +212,8 @@ RunResult runProgram(const RunOptions& options) {
         }
       }
     }
-    if (options.signal != 0 && signalled == Clock::time_point{} &&
+    // The child is signalled only while it has not been waited for, so its pid is still its own.
+    if (!ended && options.signal != 0 && signalled == Clock::time_point{} &&
         result.out.find(options.signalAfter) != std::string::npos) {
       signalled = Clock::now();
       kill(child, options.signal);
@@ -195,20 +248,52 @@ RunResult runProgram(const RunOptions& options) {
 }
 
 BackgroundProcess::BackgroundProcess(std::vector<std::string> arguments) {
-  const Spawned spawned = spawn(arguments[0].c_str(), arguments, currentEnvironment(), false);
+  const Spawned spawned = spawn(arguments[0].c_str(), arguments, childEnvironment({}), false);
   pid_ = spawned.pid;
   out_ = spawned.out;
   err_ = spawned.err;
 }
 
-BackgroundProcess::~BackgroundProcess() {
-  if (pid_ > 0) {
-    stop(SIGKILL);
+BackgroundProcess::~BackgroundProcess() { stop(SIGKILL); }
+
+bool BackgroundProcess::waitUntilBound(const char* address) const {
+  in_addr wanted{};
+  if (pid_ <= 0 || inet_pton(AF_INET, address, &wanted) != 1) {
+    return false;
   }
+  const std::string table = "/proc/" + std::to_string(pid_) + "/net/udp";
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    const std::set<unsigned long> held = socketsOf(pid_);
+    std::ifstream sockets(table);
+    std::string line;
+    std::getline(sockets, line);  // the heading
+    while (std::getline(sockets, line)) {
+      unsigned int local = 0;
+      unsigned int port = 0;
+      unsigned long inode = 0;
+      // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+      if (std::sscanf(line.c_str(), " %*d: %8X:%4X %*s %*s %*s %*s %*s %*s %*s %lu", &local, &port,
+                      &inode) == 3 &&
+          local == wanted.s_addr && port == 1066 && held.count(inode) != 0) {
+        return true;
+      }
+    }
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_) {
+      return false;  // ended without binding; stop() collects it
+    }
+    usleep(5'000);
+  }
+  return false;
 }
 
 BackgroundProcess::Ended BackgroundProcess::stop(int signal) {
   Ended ended;
+  if (pid_ <= 0) {
+    return ended;
+  }
   const auto signalled = Clock::now();
   kill(pid_, signal);
   int status = 0;
@@ -237,15 +322,4 @@ BackgroundProcess::Ended BackgroundProcess::stop(int signal) {
   pid_ = -1;
   readStatus(status, ended.status, ended.terminatedBy);
   return ended;
-}
-
-bool waitUntilListening(const char* address) {
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (Clock::now() < deadline) {
-    if (!UdpReceiver(address).bound()) {
-      return true;
-    }
-    usleep(10'000);
-  }
-  return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -11,7 +13,7 @@
 // virtual-joystick library preloaded, and gathers what it prints, sends and returns.
 struct RunOptions {
   std::vector<std::string> arguments;    // after the program path
-  std::vector<std::string> environment;  // NAME=value, on top of this process's
+  std::vector<std::string> environment;  // NAME=value; each replaces an inherited NAME
   bool mergeStreams = false;             // standard error into the standard output pipe
   const char* receiveOn = nullptr;       // loopback address whose port 1066 collects datagrams
   const char* executable = JOYSTICK_UDP;
@@ -31,18 +33,31 @@ struct RunResult {
   std::chrono::steady_clock::duration signalToEnd{};
 };
 
+// Fails the calling test (with the reason) when the program cannot be started.
 RunResult runProgram(const RunOptions& options);
 
 // A virtual pad for VJOY_DEVICES.
 std::string pad(int axes, int buttons, int hats, const std::string& name);
 
+// The environment a child gets: this process's, less any virtual-joystick settings and preload
+// of its own, with each of these NAME=value entries replacing an inherited NAME.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& settings);
+
 // A program left running while the test does other things, its output collected on stop().
+// Only the child it started is ever signalled, and only until it has been waited for.
 class BackgroundProcess {
  public:
+  // Fails the calling test (with the reason) when the program cannot be started.
   explicit BackgroundProcess(std::vector<std::string> arguments);
   ~BackgroundProcess();
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+  bool running() const { return pid_ > 0; }
+
+  // Waits until the process holds a UDP socket bound to address:1066, read from the kernel's
+  // own table of its sockets; false after a few seconds without, or once it has ended.
+  bool waitUntilBound(const char* address) const;
 
   struct Ended {
     int status = -1;
@@ -51,14 +66,12 @@ class BackgroundProcess {
     std::string err;
     std::chrono::steady_clock::duration afterSignal{};
   };
-  // Sends the signal and waits (at most a few seconds) for the program to end.
+  // Sends the signal and waits (at most a few seconds) for the program to end. After the first
+  // call the process is gone and later calls return an empty result.
   Ended stop(int signal);
 
  private:
-  int pid_ = -1;
+  pid_t pid_ = -1;  // -1 unless a started child has not been waited for yet
   int out_ = -1;
   int err_ = -1;
 };
-
-// Waits until something is bound to address:1066.
-bool waitUntilListening(const char* address);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -42,60 +43,59 @@ const std::vector<std::uint16_t> kPadFrame{1000, 1500, 1999, 1500, 1500, 1500, 1
                                            2000, 1000, 2000, 1000, 1000, 1500, 1500, 1500,
                                            1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 
-TEST(Program, StreamsUntilTheJoystickIsUnplugged) {
+// The frame of the pass during which SDL notices the removal: SDL re-centres a device it has
+// lost, so every button reads released and each axis the position SDL first saw for it (a
+// virtual pad starts at 0).
+const std::vector<std::uint16_t> kUnpluggedFrame{1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500,
+                                                 1000, 1000, 1000, 1000, 1000, 1500, 1500, 1500,
+                                                 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+
+struct StreamCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  int passes;             // the pad is unplugged during this pass's refresh
+  const char* receiveOn;  // where the frames go
+  std::string frequency;  // as the start line shows it
+  std::string progress;   // the progress lines between "Sending" and "Exiting"
+};
+
+class Stream : public ::testing::TestWithParam<StreamCase> {};
+
+// Every pass sends one frame; the one whose refresh discovers the removal is still sent, and
+// the next read ends the run.
+TEST_P(Stream, SendsEveryPassUntilTheJoystickIsUnplugged) {
+  const StreamCase& c = GetParam();
   RunOptions options;
-  options.arguments = {"127.20.0.1", "1000"};
-  options.environment = onePad(3);
-  options.receiveOn = "127.20.0.1";
+  options.arguments = c.arguments;
+  options.environment = onePad(c.passes);
+  options.receiveOn = c.receiveOn;
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, startLine("1000") + description() +
-                         "Sending data to 127.20.0.1:1066\n"
-                         "Exiting...\n");
+  EXPECT_EQ(run.out, startLine(c.frequency) + description() + "Sending data to " + c.receiveOn +
+                         ":1066\n" + c.progress + "Exiting...\n");
   EXPECT_EQ(run.err, "");
-  // The removal is noticed during the third refresh, so the third frame is still sent.
-  ASSERT_EQ(run.datagrams.size(), 3u);
-  EXPECT_EQ(run.datagrams[0].bytes, wireBytes(kPadFrame));
-  EXPECT_EQ(run.datagrams[1].bytes, wireBytes(kPadFrame));
-  EXPECT_EQ(run.datagrams[2].bytes.size(), 48u);
+  ASSERT_EQ(run.datagrams.size(), static_cast<std::size_t>(c.passes));
+  for (std::size_t i = 0; i + 1 < run.datagrams.size(); ++i) {
+    ASSERT_EQ(run.datagrams[i].bytes, wireBytes(kPadFrame)) << "datagram " << i;
+  }
+  if (c.passes > 0) {
+    EXPECT_EQ(run.datagrams.back().bytes, wireBytes(kUnpluggedFrame));
+  }
 }
 
-TEST(Program, WithoutArgumentsSendsToLoopbackAtFiveHertz) {
-  RunOptions options;
-  options.environment = onePad(2);
-  options.receiveOn = "127.0.0.1";
-  const RunResult run = runProgram(options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, startLine("5") + description() +
-                         "Sending data to 127.0.0.1:1066\n"
-                         "Exiting...\n");
-  EXPECT_EQ(run.datagrams.size(), 2u);
-}
-
-TEST(Program, OneArgumentChangesOnlyTheAddress) {
-  RunOptions options;
-  options.arguments = {"127.20.0.2"};
-  options.environment = onePad(1);
-  options.receiveOn = "127.20.0.2";
-  const RunResult run = runProgram(options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.substr(0, startLine("5").size()), startLine("5"));
-  EXPECT_EQ(run.datagrams.size(), 1u);
-}
-
-TEST(Program, FirstReadFailingSendsNothing) {
-  RunOptions options;
-  options.arguments = {"127.20.0.3"};
-  options.environment = onePad(0);
-  options.receiveOn = "127.20.0.3";
-  options.mergeStreams = true;
-  const RunResult run = runProgram(options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, startLine("5") + description() +
-                         "Sending data to 127.20.0.3:1066\n"
-                         "Exiting...\n");
-  EXPECT_TRUE(run.datagrams.empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Stream,
+    ::testing::Values(StreamCase{"Unplugged", {"127.20.0.1", "1000"}, 3, "127.20.0.1", "1000", ""},
+                      StreamCase{"NoArguments", {}, 2, "127.0.0.1", "5", ""},
+                      StreamCase{"OnlyAddress", {"127.20.0.2"}, 1, "127.20.0.2", "5", ""},
+                      StreamCase{"FirstReadFails", {"127.20.0.3"}, 0, "127.20.0.3", "5", ""},
+                      StreamCase{"Progress",
+                                 {"127.20.0.4", "2000"},
+                                 201,
+                                 "127.20.0.4",
+                                 "2000",
+                                 "Sent 100 packets\nSent 200 packets\n"}),
+    [](const auto& test) { return std::string(test.param.what); });
 
 // The same run twice: each stream on its own, then both through one pipe in event order.
 TEST(Program, InvalidAddressFailsEveryPassAndStillCountsThem) {
@@ -132,32 +132,23 @@ TEST(Program, RefusedSendsAreReportedOnEveryPass) {
                          failure + failure + "Exiting...\n");
 }
 
-TEST(Program, ProgressLineEveryHundredPasses) {
-  RunOptions options;
-  options.arguments = {"127.20.0.4", "2000"};
-  options.environment = onePad(201);
-  options.receiveOn = "127.20.0.4";
-  const RunResult run = runProgram(options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, startLine("2000") + description() +
-                         "Sending data to 127.20.0.4:1066\n"
-                         "Sent 100 packets\n"
-                         "Sent 200 packets\n"
-                         "Exiting...\n");
-  EXPECT_EQ(run.datagrams.size(), 201u);
-}
-
+// Never shorter than the period, and not much longer either (the benchmarks hold the fine
+// figures): the median gap stays within 10 ms of it.
 TEST(Program, PausesThePeriodBetweenDatagrams) {
   RunOptions options;
   options.arguments = {"127.20.0.5", "3"};
-  options.environment = onePad(3);
+  options.environment = onePad(4);
   options.receiveOn = "127.20.0.5";
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.out.substr(0, startLine("3").size()), startLine("3"));
-  ASSERT_EQ(run.datagrams.size(), 3u);
+  ASSERT_EQ(run.datagrams.size(), 4u);
+  std::vector<std::chrono::nanoseconds> gaps;
   for (std::size_t i = 1; i < run.datagrams.size(); ++i) {
-    EXPECT_GE(run.datagrams[i].arrival - run.datagrams[i - 1].arrival, milliseconds(333));
+    gaps.push_back(run.datagrams[i].arrival - run.datagrams[i - 1].arrival);
+    EXPECT_GE(gaps.back(), milliseconds(333));
   }
+  std::sort(gaps.begin(), gaps.end());
+  EXPECT_LT(gaps[gaps.size() / 2], milliseconds(333 + 10));
 }
 
 TEST(Program, OpensTheFirstOfTwoJoysticks) {
@@ -278,30 +269,15 @@ INSTANTIATE_TEST_SUITE_P(
             "EmptyFrequency", {"127.0.0.1", ""}, nullptr, startLine("0"), "Invalid frequency: \n"}),
     [](const auto& test) { return std::string(test.param.what); });
 
-struct FrequencyCase {
-  const char* what;
-  std::string typed;
-  std::string shown;
-};
-
-class FrequencyForm : public ::testing::TestWithParam<FrequencyCase> {};
-
-TEST_P(FrequencyForm, IsShownAsParsed) {
+// How the text is read is the command line's table; here once through the whole program.
+TEST(Program, ShowsTheFrequencyAsParsed) {
   RunOptions options;
-  options.arguments = {"127.20.0.9", GetParam().typed};
+  options.arguments = {"127.20.0.9", "  +10Hz"};
   options.environment = onePad(0);
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.substr(0, startLine(GetParam().shown).size()), startLine(GetParam().shown));
+  EXPECT_EQ(run.out.substr(0, startLine("10").size()), startLine("10"));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Forms, FrequencyForm,
-    ::testing::Values(FrequencyCase{"Suffix", "10Hz", "10"}, FrequencyCase{"Fraction", "2.5", "2"},
-                      FrequencyCase{"Negative", "-3", "-3"}, FrequencyCase{"Spaces", "  +7", "7"},
-                      FrequencyCase{"Huge", "99999999999", "2147483647"},
-                      FrequencyCase{"HugeNegative", "-99999999999", "-2147483648"}),
-    [](const auto& test) { return std::string(test.param.what); });
 
 // Text of any kind reaches only the address conversion and the console, as typed.
 TEST(Program, HostileAddressTextIsPrintedAsTyped) {
@@ -334,5 +310,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM)
                          [](const auto& test) {
                            return std::string(test.param == SIGINT ? "Interrupt" : "Terminate");
                          });
+
+// Settings from outside never reach the program under test: a run's own values win, and
+// inherited virtual-joystick settings and preloads are dropped.
+TEST(ProgramRunner, GivesTheChildTheTestsSettingsOnly) {
+  setenv("VJOY_PASSES", "7", 1);
+  setenv("LD_PRELOAD", "/nonexistent.so", 1);
+  setenv("ASAN_OPTIONS", "outside=1", 1);
+  setenv("JOYSTICK_UDP_RUNNER_TEST", "kept", 1);
+  const std::vector<std::string> environment =
+      childEnvironment({"ASAN_OPTIONS=inside=1", "VJOY_AXES=1"});
+  unsetenv("VJOY_PASSES");
+  unsetenv("LD_PRELOAD");
+  unsetenv("ASAN_OPTIONS");
+  unsetenv("JOYSTICK_UDP_RUNNER_TEST");
+  auto has = [&](const std::string& prefix) {
+    return std::count_if(environment.begin(), environment.end(),
+                         [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(has("VJOY_PASSES="), 0);
+  EXPECT_EQ(has("LD_PRELOAD="), 0);
+  EXPECT_EQ(has("ASAN_OPTIONS="), 1);
+  EXPECT_EQ(has("ASAN_OPTIONS=inside=1"), 1);
+  EXPECT_EQ(has("VJOY_AXES=1"), 1);
+  EXPECT_EQ(has("JOYSTICK_UDP_RUNNER_TEST=kept"), 1);
+}
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "support/UdpReceiver.h"
+
 namespace {
 
 TEST(FrameCodec, DecodesWhatItEncodes) {
@@ -28,16 +30,6 @@ struct HostileCase {
   bool outOfRange;
 };
 
-std::vector<unsigned char> channelsOf(std::uint16_t first, std::uint16_t rest) {
-  std::vector<unsigned char> bytes;
-  for (int i = 0; i < kFrameChannels; ++i) {
-    const std::uint16_t value = i == 0 ? first : rest;
-    bytes.push_back(static_cast<unsigned char>(value & 0xFF));
-    bytes.push_back(static_cast<unsigned char>(value >> 8));
-  }
-  return bytes;
-}
-
 class Hostile : public ::testing::TestWithParam<HostileCase> {};
 
 // Only exactly 48 bytes make a frame; nothing is read past the datagram (sanitizers watch).
@@ -61,10 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"Largest", std::vector<unsigned char>(65507, 0xFF), false, false},
                       HostileCase{"AllOnes", std::vector<unsigned char>(48, 0xFF), true, true},
                       HostileCase{"AllZero", std::vector<unsigned char>(48, 0x00), true, true},
-                      HostileCase{"JustBelow", channelsOf(999, 1500), true, true},
-                      HostileCase{"Lowest", channelsOf(1000, 1500), true, false},
-                      HostileCase{"Highest", channelsOf(2000, 2000), true, false},
-                      HostileCase{"JustAbove", channelsOf(1500, 2001), true, true}),
+                      HostileCase{"JustBelow", frameBytes(999, 1500), true, true},
+                      HostileCase{"Lowest", frameBytes(1000, 1500), true, false},
+                      HostileCase{"Highest", frameBytes(2000, 2000), true, false},
+                      HostileCase{"JustAbove", frameBytes(1500, 2001), true, true}),
     [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace

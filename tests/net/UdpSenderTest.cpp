@@ -17,7 +17,7 @@ const ChannelFrame kNeutralFrame(kFrameChannels, kChannelNeutral);
 
 TEST(UdpSender, SendsAFrameAsFortyEightLittleEndianBytes) {
   UdpReceiver receiver("127.10.0.1");
-  ASSERT_TRUE(receiver.bound());
+  ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
   ChannelFrame frame = kNeutralFrame;
   frame[0] = 1000;
   frame[7] = 1999;
@@ -58,7 +58,7 @@ class ValidAddress : public ::testing::TestWithParam<AddressForm> {};
 // The forms inet_addr reads, not only four dotted decimals.
 TEST_P(ValidAddress, ReachesTheAddressItStandsFor) {
   UdpReceiver receiver(GetParam().reaches);
-  ASSERT_TRUE(receiver.bound());
+  ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
   CapturedOutput output;
   UdpSender sender(GetParam().typed, kDestinationPort);
   EXPECT_TRUE(sender.send(kNeutralFrame));
@@ -100,7 +100,7 @@ TEST(UdpSender, WithNobodyListeningEverySendSucceeds) {
 
 TEST(UdpSender, EmptyFrameIsNotSent) {
   UdpReceiver receiver("127.12.0.2");
-  ASSERT_TRUE(receiver.bound());
+  ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
   CapturedOutput output;
   UdpSender sender("127.12.0.2", kDestinationPort);
   EXPECT_FALSE(sender.send(ChannelFrame{}));
@@ -108,30 +108,36 @@ TEST(UdpSender, EmptyFrameIsNotSent) {
   EXPECT_FALSE(receiver.receive(milliseconds(100)));
 }
 
-// Broadcast permission is never asked for, so the system refuses the loopback broadcast
-// address; the sender stays usable and tries every send anew.
-TEST(UdpSender, RefusedSendIsReportedEveryTime) {
-  CapturedOutput output;
-  UdpSender sender("127.255.255.255", kDestinationPort);
-  EXPECT_FALSE(sender.send(kNeutralFrame));
-  EXPECT_FALSE(sender.send(kNeutralFrame));
-  const std::string line = "Send failed: " + std::to_string(kRefusedError) + "\n";
-  EXPECT_EQ(output.err(), line + line);
-}
+struct FailingSend {
+  const char* what;
+  const char* address;
+  int error;
+  bool isolated;  // needs a network without even loopback (CTest runs it in one)
+};
 
-// Run by CTest inside a new network namespace, where even loopback is down, so every
-// destination is unreachable.
-TEST(UdpSender, UnreachableNetworkIsReported) {
+class SendFailure : public ::testing::TestWithParam<FailingSend> {};
+
+// The system refuses the loopback broadcast address, since broadcast permission is never asked
+// for; with no network at all every destination is unreachable. Either way each send fails with
+// the system's code, and the sender stays usable and tries every send anew.
+TEST_P(SendFailure, IsReportedEveryTime) {
+  const FailingSend& c = GetParam();
   const char* isolated = std::getenv("JOYSTICK_UDP_ISOLATED_NETWORK");
-  if (isolated == nullptr || std::string(isolated) != "1") {
+  if (c.isolated && (isolated == nullptr || std::string(isolated) != "1")) {
     GTEST_SKIP() << "runs only in an isolated network";
   }
   CapturedOutput output;
-  UdpSender sender("127.0.0.1", kDestinationPort);
+  UdpSender sender(c.address, kDestinationPort);
   EXPECT_FALSE(sender.send(kNeutralFrame));
   EXPECT_FALSE(sender.send(kNeutralFrame));
-  const std::string line = "Send failed: " + std::to_string(kUnreachableError) + "\n";
+  const std::string line = "Send failed: " + std::to_string(c.error) + "\n";
   EXPECT_EQ(output.err(), line + line);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, SendFailure,
+    ::testing::Values(FailingSend{"Refused", "127.255.255.255", kRefusedError, false},
+                      FailingSend{"Unreachable", "127.0.0.1", kUnreachableError, true}),
+    [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace

@@ -1,17 +1,59 @@
 #include "support/CapturedOutput.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+int realOutputFd = -1;  // the saved standard output of the capture running now
+
+// GoogleTest prints a failure to standard output, which a capture would swallow; this prints it
+// where the person running the tests sees it.
+class FailureEcho : public ::testing::EmptyTestEventListener {
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (realOutputFd < 0 || !result.failed()) {
+      return;
+    }
+    const std::string text = std::string(result.file_name() ? result.file_name() : "?") + ":" +
+                             std::to_string(result.line_number()) +
+                             ": Failure (while output was captured)\n" + result.message() + "\n";
+    // A failure message is far below 4 GiB; Windows' write takes an unsigned int.
+    const auto written = write(realOutputFd, text.data(), static_cast<unsigned int>(text.size()));
+    static_cast<void>(written);
+  }
+};
+
+void echoFailures() {
+  static const bool installed = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailureEcho);
+    return true;
+  }();
+  static_cast<void>(installed);
+}
+
+}  // namespace
+
 CapturedOutput::CapturedOutput() {
-  begin(out_);
-  begin(err_);
+  echoFailures();
+  if (!begin(out_)) {
+    return;
+  }
+  if (!begin(err_)) {
+    end(out_);
+    return;
+  }
   capturing_ = true;
+  realOutputFd = out_.saved;
 }
 
 CapturedOutput::~CapturedOutput() { stop(); }
 
 void CapturedOutput::stop() {
   if (capturing_) {
+    realOutputFd = -1;
     end(out_);
     end(err_);
     capturing_ = false;
@@ -28,11 +70,17 @@ const std::string& CapturedOutput::err() {
   return err_.text;
 }
 
-void CapturedOutput::begin(Stream& stream) {
+bool CapturedOutput::begin(Stream& stream) {
   std::fflush(stream.file);
   stream.capture = std::tmpfile();
+  if (stream.capture == nullptr) {
+    ADD_FAILURE() << "cannot capture descriptor " << stream.fd
+                  << ": tmpfile failed: " << std::strerror(errno);
+    return false;
+  }
   stream.saved = dup(stream.fd);
   dup2(fileno(stream.capture), stream.fd);
+  return true;
 }
 
 void CapturedOutput::end(Stream& stream) {
@@ -45,4 +93,5 @@ void CapturedOutput::end(Stream& stream) {
     stream.text.append(buffer, n);
   }
   std::fclose(stream.capture);
+  stream.capture = nullptr;
 }

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <string>
 
-// Sends this process's standard output and standard error to files while it lives, so a test
-// can read exactly what the code under test printed. stop() restores both streams.
+// Sends this process's standard output and standard error (the descriptors, so raw writes are
+// caught too) to files while it lives, so a test can read exactly what the code under test
+// printed. stop() restores both streams. A test failure raised meanwhile is still shown: it is
+// written to the real standard output as it happens. A capture that cannot start fails the test
+// and leaves the streams alone.
 class CapturedOutput {
  public:
   CapturedOutput();
@@ -25,7 +28,7 @@ class CapturedOutput {
     std::FILE* capture = nullptr;
     std::string text;
   };
-  void begin(Stream& stream);
+  bool begin(Stream& stream);
   void end(Stream& stream);
 
   Stream out_{1, stdout};

@@ -16,3 +16,9 @@ std::vector<unsigned char> wireBytes(const std::vector<std::uint16_t>& channels)
   }
   return bytes;
 }
+
+std::vector<unsigned char> frameBytes(std::uint16_t first, std::uint16_t rest) {
+  std::vector<std::uint16_t> channels(24, rest);
+  channels[0] = first;
+  return wireBytes(channels);
+}

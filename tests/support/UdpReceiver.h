@@ -23,6 +23,8 @@ class UdpReceiver {
   UdpReceiver& operator=(const UdpReceiver&) = delete;
 
   bool bound() const { return bound_; }
+  // Why the socket could not be made or bound: the system's error code, 0 when it was.
+  int bindError() const { return bindError_; }
   std::uintptr_t socket() const { return socket_; }
 
   // The next datagram, waiting at most timeout for it.
@@ -33,7 +35,10 @@ class UdpReceiver {
  private:
   std::uintptr_t socket_;  // a descriptor or a Windows SOCKET
   bool bound_ = false;
+  int bindError_ = 0;
 };
 
 // The bytes of a frame on the wire, built by hand for comparison.
 std::vector<unsigned char> wireBytes(const std::vector<std::uint16_t>& channels);
+// The bytes of a 24-channel frame whose channel 0 is first and every other channel rest.
+std::vector<unsigned char> frameBytes(std::uint16_t first, std::uint16_t rest);

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -17,6 +18,7 @@ UdpReceiver::UdpReceiver(const char* address, std::uint16_t port)
     : socket_(static_cast<std::uintptr_t>(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))) {
   const int fd = descriptor(socket_);
   if (fd < 0) {
+    bindError_ = errno;
     return;
   }
   const int on = 1;
@@ -28,8 +30,12 @@ UdpReceiver::UdpReceiver(const char* address, std::uint16_t port)
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port);
-  bound_ = inet_pton(AF_INET, address, &local.sin_addr) == 1 &&
-           bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+  if (inet_pton(AF_INET, address, &local.sin_addr) != 1) {
+    bindError_ = EINVAL;
+    return;
+  }
+  bound_ = bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+  bindError_ = bound_ ? 0 : errno;
 }
 
 UdpReceiver::~UdpReceiver() {

@@ -5,11 +5,13 @@
 
 UdpReceiver::UdpReceiver(const char* address, std::uint16_t port) : socket_(INVALID_SOCKET) {
   WSADATA granted;
-  if (WSAStartup(MAKEWORD(2, 2), &granted) != 0) {
+  if (const int failed = WSAStartup(MAKEWORD(2, 2), &granted); failed != 0) {
+    bindError_ = failed;
     return;
   }
   socket_ = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (socket_ == INVALID_SOCKET) {
+    bindError_ = WSAGetLastError();
     return;
   }
   const int buffer = 4 << 20;
@@ -17,8 +19,12 @@ UdpReceiver::UdpReceiver(const char* address, std::uint16_t port) : socket_(INVA
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port);
-  bound_ = inet_pton(AF_INET, address, &local.sin_addr) == 1 &&
-           bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+  if (inet_pton(AF_INET, address, &local.sin_addr) != 1) {
+    bindError_ = WSAEINVAL;
+    return;
+  }
+  bound_ = bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+  bindError_ = bound_ ? 0 : WSAGetLastError();
 }
 
 UdpReceiver::~UdpReceiver() {

@@ -12,16 +12,22 @@
 //   VJOY_FAIL      init | open   make SDL_Init or SDL_JoystickOpen fail
 //   VJOY_NO_NAME   1             SDL_JoystickName gives no name
 //   VJOY_LOG       path          append a line per SDL_Init call
+//
+// A setting that is not of its form ends the process with status 2 and a line saying why.
 
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "VirtualJoystick.h"
 
@@ -37,6 +43,18 @@ const char* setting(const char* name) {
   return value != nullptr ? value : "";
 }
 
+[[noreturn]] void badSetting(const char* name, const std::string& value, const char* wanted);
+bool wholeNumber(const std::string& text, long lowest, long highest, long& value);
+
+long readPasses() {
+  const std::string text = setting("VJOY_PASSES");
+  long passes = -1;
+  if (!text.empty() && !wholeNumber(text, -1, 1L << 40, passes)) {
+    badSetting("VJOY_PASSES", text, "a whole number from -1 up");
+  }
+  return passes;
+}
+
 // Read once, when SDL starts: the refresh is on the program's per-pass path, and benchmarks
 // time it.
 struct Settings {
@@ -44,12 +62,17 @@ struct Settings {
   bool noName = std::strcmp(setting("VJOY_NO_NAME"), "1") == 0;
   bool move = std::strcmp(setting("VJOY_MOVE"), "1") == 0;
   bool sweep = std::strcmp(setting("VJOY_SWEEP"), "1") == 0;
-  long passes =
-      *setting("VJOY_PASSES") != '\0' ? std::strtol(setting("VJOY_PASSES"), nullptr, 10) : -1;
+  long passes = readPasses();
 };
 
 const Settings& settings() {
-  static const Settings read;
+  static const Settings read = [] {
+    Settings checked;
+    if (checked.fail != "" && checked.fail != "init" && checked.fail != "open") {
+      badSetting("VJOY_FAIL", checked.fail, "init or open");
+    }
+    return checked;
+  }();
   return read;
 }
 
@@ -85,36 +108,93 @@ SDL_Joystick* realJoystickOpen(int deviceIndex) {
   return open(deviceIndex);
 }
 
-void plugDevices() {
-  const std::string devices = setting("VJOY_DEVICES");
-  static std::string names[8];
-  int count = 0;
-  for (std::size_t start = 0; start < devices.size() && count < 8; ++count) {
-    const std::size_t end = std::min(devices.find(';', start), devices.size());
-    const std::string device = devices.substr(start, end - start);
-    VirtualPad pad;
-    int consumed = 0;
-    std::sscanf(device.c_str(), "%d,%d,%d,%n", &pad.axes, &pad.buttons, &pad.hats, &consumed);
-    names[count] = device.substr(static_cast<std::size_t>(consumed));
-    pad.name = names[count].c_str();
-    const int index = attachVirtualPad(pad);
-    if (count == 0 && index >= 0) {
-      firstPad = realJoystickOpen(index);
-    }
+// A setting the tests got wrong must not pass for another one: the process ends, saying which.
+[[noreturn]] void badSetting(const char* name, const std::string& value, const char* wanted) {
+  std::fprintf(stderr, "virtual joystick: %s='%s' is not %s\n", name, value.c_str(), wanted);
+  std::fflush(stderr);
+  std::_Exit(2);
+}
+
+// A whole decimal number within [lowest, highest], or false.
+bool wholeNumber(const std::string& text, long lowest, long highest, long& value) {
+  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0' && value >= lowest && value <= highest;
+}
+
+// Splits text at each separator; an empty text has no parts.
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= text.size() && !text.empty();) {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    parts.push_back(text.substr(start, end - start));
     start = end + 1;
   }
+  return parts;
+}
+
+void plugDevices() {
+  static std::deque<std::string> names;  // SDL keeps the pointers; a deque never moves them
+  constexpr const char* kDeviceForm = "axes,buttons,hats,name with small whole numbers";
+  const std::vector<std::string> devices = split(setting("VJOY_DEVICES"), ';');
+  for (std::size_t count = 0; count < devices.size(); ++count) {
+    const std::vector<std::string> fields = split(devices[count], ',');
+    if (fields.size() < 4) {
+      badSetting("VJOY_DEVICES", setting("VJOY_DEVICES"), kDeviceForm);
+    }
+    long counts[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      if (!wholeNumber(fields[static_cast<std::size_t>(i)], 0, 255, counts[i])) {
+        badSetting("VJOY_DEVICES", setting("VJOY_DEVICES"), kDeviceForm);
+      }
+    }
+    // The name is the rest, commas and all.
+    const std::size_t nameStart = fields[0].size() + fields[1].size() + fields[2].size() + 3;
+    names.push_back(devices[count].substr(nameStart));
+    VirtualPad pad;
+    pad.axes = static_cast<int>(counts[0]);
+    pad.buttons = static_cast<int>(counts[1]);
+    pad.hats = static_cast<int>(counts[2]);
+    pad.name = names.back().c_str();
+    const int index = attachVirtualPad(pad);
+    if (index < 0) {
+      std::fprintf(stderr, "virtual joystick: cannot attach '%s': %s\n", devices[count].c_str(),
+                   SDL_GetError());
+      std::_Exit(2);
+    }
+    if (count == 0) {
+      firstPad = realJoystickOpen(index);
+    }
+  }
+  const std::string axes = setting("VJOY_AXES");
+  const std::string buttons = setting("VJOY_BUTTONS");
   if (firstPad == nullptr) {
+    if (!axes.empty() || !buttons.empty()) {
+      badSetting("VJOY_AXES", axes, "usable without VJOY_DEVICES");
+    }
     return;
   }
-  const char* axes = setting("VJOY_AXES");
-  for (int axis = 0; *axes != '\0'; ++axis) {
-    char* next = nullptr;
-    SDL_JoystickSetVirtualAxis(firstPad, axis, static_cast<Sint16>(std::strtol(axes, &next, 10)));
-    axes = *next == ',' ? next + 1 : next;
+  const std::vector<std::string> positions = split(axes, ',');
+  if (positions.size() > static_cast<std::size_t>(SDL_JoystickNumAxes(firstPad))) {
+    badSetting("VJOY_AXES", axes, "one position for each of device 0's axes at most");
   }
-  const char* buttons = setting("VJOY_BUTTONS");
-  for (int button = 0; buttons[button] != '\0'; ++button) {
-    SDL_JoystickSetVirtualButton(firstPad, button, buttons[button] == '1' ? 1 : 0);
+  for (std::size_t axis = 0; axis < positions.size(); ++axis) {
+    long position = 0;
+    if (!wholeNumber(positions[axis], -32768, 32767, position)) {
+      badSetting("VJOY_AXES", axes, "a list of positions -32768..32767 split by commas");
+    }
+    SDL_JoystickSetVirtualAxis(firstPad, static_cast<int>(axis), static_cast<Sint16>(position));
+  }
+  if (buttons.find_first_not_of("01") != std::string::npos ||
+      buttons.size() > static_cast<std::size_t>(SDL_JoystickNumButtons(firstPad))) {
+    badSetting("VJOY_BUTTONS", buttons, "one 0 or 1 for each of device 0's buttons at most");
+  }
+  for (std::size_t button = 0; button < buttons.size(); ++button) {
+    SDL_JoystickSetVirtualButton(firstPad, static_cast<int>(button), buttons[button] == '1');
   }
 }
 
