@@ -49,14 +49,15 @@ class Bench:
         self.commands = {"joystick-udp": program, "minimal loop": minimal}
         self.preload = preload
 
-    def run(self, which, address, frequency, passes, move=False, prefix=()):
+    def run(self, which, address, frequency, passes, move=False, prefix=(),
+            stdout=subprocess.DEVNULL):
         """Runs one program to the end; returns (wall seconds, rusage, start time in ns)."""
         env = dict(os.environ, LD_PRELOAD=self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
                    VJOY_PASSES=str(passes), VJOY_MOVE="1" if move else "0")
         started_ns = time.clock_gettime_ns(time.CLOCK_REALTIME)
         started = time.perf_counter()
         child = subprocess.Popen([*prefix, self.commands[which], address, str(frequency)],
-                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 env=env, stdout=stdout, stderr=subprocess.DEVNULL)
         _, status, usage = os.wait4(child.pid, 0)
         child.returncode = os.waitstatus_to_exitcode(status)
         if child.returncode != 0:
@@ -74,6 +75,34 @@ class Bench:
         print(f"Back-to-back, {passes} passes, median of {rounds} alternating runs:")
         print(f"  joystick-udp {program:.3f} s, minimal loop {minimal:.3f} s, "
               f"ratio {program / minimal:.3f} (target <= 1.05)")
+
+    def full_console(self, rounds=3):
+        """Back-to-back rate with standard output a full pipe nobody reads, against /dev/null."""
+        sock = receiver("127.70.5.1")
+        probe = self.run("joystick-udp", "127.70.5.1", 5000, 100_000)[0]
+        passes = int(100_000 * 3 / probe)  # about 3 s worth
+        rates = {"/dev/null": [], "full pipe": []}
+        for _ in range(rounds):
+            rates["/dev/null"].append(passes / self.run("joystick-udp", "127.70.5.1", 5000,
+                                                        passes)[0])
+            reader, writer = os.pipe()
+            os.set_blocking(writer, False)
+            try:
+                while os.write(writer, b"x" * 65536):
+                    pass
+            except BlockingIOError:
+                pass
+            os.set_blocking(writer, True)
+            rates["full pipe"].append(passes / self.run("joystick-udp", "127.70.5.1", 5000,
+                                                        passes, stdout=writer)[0])
+            os.close(reader)
+            os.close(writer)
+        sock.close()
+        null, full = (statistics.median(rates[n]) for n in rates)
+        print(f"Standard output a full pipe nobody reads, {passes} passes back to back, "
+              f"median of {rounds}:")
+        print(f"  {full:,.0f} datagrams/s, against {null:,.0f} to /dev/null, "
+              f"ratio {full / null:.3f} (target >= 0.98)")
 
     def pauses(self, frequencies=(50, 400, 1000), seconds=5):
         print("Pause accuracy, gap between datagrams minus the period (kernel receive stamps):")
@@ -154,6 +183,7 @@ def main():
     args = parser.parse_args()
     bench = Bench(args.program, args.minimal, args.preload)
     bench.back_to_back()
+    bench.full_console()
     bench.pauses()
     bench.startup()
     bench.memory()

@@ -1,7 +1,8 @@
 #include "app/CommandLine.h"
 
-#include <cstdio>
 #include <limits>
+
+#include "console/Console.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   if (argc < 1 || argc > 3) {
     const char* program = argc >= 1 && argv[0] != nullptr ? argv[0] : kProgramName;
-    std::fprintf(stderr, "Usage: %s send.ip.addr.v4 [Frequency]\n", program);
+    printLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", program);
     return false;
   }
   if (argc >= 2) {

@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
+#include "console/Console.h"
 
 namespace {
 // What the "Opened joystick" line shows for a device that SDL gives no name.
@@ -27,7 +27,7 @@ bool JoystickReader::open() {
   // own. Other systems' drivers do not read it.
   SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "1");
   if (SDL_Init(SDL_INIT_JOYSTICK) < 0) {
-    std::fprintf(stderr, "SDL initialization failed: %s\n", SDL_GetError());
+    printLine(ConsoleStream::Error, "SDL initialization failed: %s", SDL_GetError());
     return false;
   }
   // Nothing ever reads SDL's event queue; without this every axis and button change would be
@@ -36,26 +36,27 @@ bool JoystickReader::open() {
 
   const int count = SDL_NumJoysticks();
   if (count < 1) {
-    std::fputs("No joysticks found\n", stderr);
+    printLine(ConsoleStream::Error, "No joysticks found");
     return false;
   }
-  std::printf("Found %d joystick(s)\n", count);
+  printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
 
   joystick_ = SDL_JoystickOpen(0);
   if (joystick_ == nullptr) {
-    std::fprintf(stderr, "Failed to open joystick: %s\n", SDL_GetError());
+    printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
     return false;
   }
   const char* name = SDL_JoystickName(joystick_);
   name_ = name != nullptr ? name : kUnnamedJoystick;
-  std::printf("Opened joystick: %s\n", name_.c_str());
+  printLine(ConsoleStream::Output, "Opened joystick: %s", name_.c_str());
 
   // Asked one after another, in the order the line shows them.
   const int axes = SDL_JoystickNumAxes(joystick_);
   const int buttons = SDL_JoystickNumButtons(joystick_);
   const int balls = SDL_JoystickNumBalls(joystick_);
   const int hats = SDL_JoystickNumHats(joystick_);
-  std::printf("Axes: %d, Buttons: %d, Balls: %d, Hats: %d\n", axes, buttons, balls, hats);
+  printLine(ConsoleStream::Output, "Axes: %d, Buttons: %d, Balls: %d, Hats: %d", axes, buttons,
+            balls, hats);
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "net/UdpSender.h"
 
-#include <cstdio>
-
+#include "console/Console.h"
 #include "net/FrameCodec.h"
 
 UdpSender::UdpSender(const char* address, std::uint16_t port) {
@@ -11,16 +10,16 @@ UdpSender::UdpSender(const char* address, std::uint16_t port) {
   // until destruction whatever happens here.
   const int started = startSocketLibrary();
   if (started != 0) {
-    std::fprintf(stderr, "WSAStartup failed: %d\n", started);
+    printLine(ConsoleStream::Error, "WSAStartup failed: %d", started);
     return;
   }
   socket_ = openUdpSocket();
   if (socket_ == kInvalidSocket) {
-    std::fprintf(stderr, "Socket creation failed: %d\n", lastSocketError());
+    printLine(ConsoleStream::Error, "Socket creation failed: %d", lastSocketError());
     return;
   }
   if (!makeDestination(address, port, destination_)) {
-    std::fprintf(stderr, "Invalid address: %s\n", address);
+    printLine(ConsoleStream::Error, "Invalid address: %s", address);
     closeSocket(socket_);
     socket_ = kInvalidSocket;
   }
@@ -40,7 +39,7 @@ bool UdpSender::send(const ChannelFrame& frame) {
   datagram_.resize(frame.size() * kBytesPerChannel);
   encodeFrame(frame, datagram_.data());
   if (!sendDatagram(socket_, datagram_.data(), datagram_.size(), destination_)) {
-    std::fprintf(stderr, "Send failed: %d\n", lastSocketError());
+    printLine(ConsoleStream::Error, "Send failed: %d", lastSocketError());
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,8 +55,19 @@ struct Spawned {
 // Starts executable with these arguments (argument 0 first) and environment, its standard
 // output and standard error each on a pipe, or both on the first one when merged. A failure to
 // start fails the calling test; one to execute shows as status 127 with the reason on stderr.
+// Fills a pipe to the brim, as a reader that stopped long ago would leave it.
+void fill(int writeEnd) {
+  fcntl(writeEnd, F_SETPIPE_SZ, 4096);
+  fcntl(writeEnd, F_SETFL, O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(writeEnd, block.data(), block.size()) > 0) {
+  }
+  fcntl(writeEnd, F_SETFL, 0);
+}
+
 Spawned spawn(const char* executable, std::vector<std::string> arguments,
-              std::vector<std::string> environment, bool merge) {
+              std::vector<std::string> environment, bool merge, bool outFull = false,
+              bool errFull = false) {
   Spawned child;
   int outPipe[2];
   int errPipe[2];
@@ -63,10 +75,21 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
     ADD_FAILURE() << "cannot make pipes for " << executable << ": " << std::strerror(errno);
     return child;
   }
+  // The program drops a line the pipe has no room for; the largest test line is 100 kB.
+  for (const int fd : {outPipe[1], errPipe[1]}) {
+    fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+  }
+  if (outFull) {
+    fill(outPipe[1]);
+  }
+  if (errFull) {
+    fill(errPipe[1]);
+  }
   std::vector<char*> argv = pointers(arguments);
   std::vector<char*> envp = pointers(environment);
   child.pid = fork();
   if (child.pid == 0) {
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever the test runner ignores
     dup2(outPipe[1], 1);
     dup2(merge ? outPipe[1] : errPipe[1], 2);
     execve(executable, argv.data(), envp.data());
@@ -95,13 +118,23 @@ void readStatus(int status, int& exitStatus, int& terminatedBy) {
   }
 }
 
-bool readInto(int fd, std::string& text) {
+// Reads what is there; counts a read that ends inside a line although it did not fill the
+// buffer, which a line written in pieces shows as.
+bool readInto(int fd, std::string& text, int* partialReads = nullptr) {
   char buffer[4096];
   const ssize_t n = read(fd, buffer, sizeof buffer);
   if (n > 0) {
     text.append(buffer, static_cast<std::size_t>(n));
+    if (partialReads != nullptr && static_cast<std::size_t>(n) < sizeof buffer &&
+        buffer[n - 1] != '\n') {
+      ++*partialReads;
+    }
   }
   return n > 0;
+}
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // The inodes of the sockets a process holds open.
@@ -172,17 +205,27 @@ RunResult runProgram(const RunOptions& options) {
                                                          : options.executable};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
-  const Spawned spawned =
-      spawn(options.executable, arguments, childEnvironment(settings), options.mergeStreams);
+  const Spawned spawned = spawn(options.executable, arguments, childEnvironment(settings),
+                                options.mergeStreams, options.outFull, options.errFull);
   if (spawned.pid < 0) {
     return result;
   }
   const pid_t child = spawned.pid;
 
-  const auto deadline = Clock::now() + kLongestRun;
+  const auto started = Clock::now();
+  const auto deadline = started + kLongestRun;
   Clock::time_point signalled{};
-  bool outOpen = true;
-  bool errOpen = true;
+  // A full pipe is held open but never read.
+  bool outOpen = !options.outFull;
+  bool errOpen = !options.errFull;
+  auto take = [&](std::vector<Datagram> datagrams) {
+    for (Datagram& datagram : datagrams) {
+      result.arrivals.push_back(datagram.arrival);
+      if (!options.arrivalsOnly) {
+        result.datagrams.push_back(std::move(datagram));
+      }
+    }
+  };
   int status = 0;
   bool ended = false;
   while (!ended || outOpen || errOpen) {
@@ -203,18 +246,23 @@ RunResult runProgram(const RunOptions& options) {
         continue;
       }
       if (ready.fd == spawned.out) {
-        outOpen = readInto(ready.fd, result.out);
-      } else if (ready.fd == spawned.err) {
-        errOpen = readInto(ready.fd, result.err);
-      } else {
-        for (Datagram& datagram : receiver->drain()) {
-          result.datagrams.push_back(std::move(datagram));
+        outOpen = readInto(ready.fd, result.out, &result.partialReads);
+        if (options.closeOutAfterLines > 0 &&
+            lineCount(result.out) >= static_cast<std::size_t>(options.closeOutAfterLines)) {
+          close(spawned.out);  // the reader goes away, as head does
+          outOpen = false;
         }
+      } else if (ready.fd == spawned.err) {
+        errOpen = readInto(ready.fd, result.err, &result.partialReads);
+      } else {
+        take(receiver->drain());
       }
     }
+    const bool signalDue = options.signalAfterTime.count() > 0
+                               ? Clock::now() - started >= options.signalAfterTime
+                               : result.out.find(options.signalAfter) != std::string::npos;
     // The child is signalled only while it has not been waited for, so its pid is still its own.
-    if (!ended && options.signal != 0 && signalled == Clock::time_point{} &&
-        result.out.find(options.signalAfter) != std::string::npos) {
+    if (!ended && options.signal != 0 && signalled == Clock::time_point{} && signalDue) {
       signalled = Clock::now();
       kill(child, options.signal);
     }
@@ -231,12 +279,13 @@ RunResult runProgram(const RunOptions& options) {
       kill(child, SIGKILL);
     }
   }
-  close(spawned.out);
+  if (options.closeOutAfterLines == 0 ||
+      lineCount(result.out) < static_cast<std::size_t>(options.closeOutAfterLines)) {
+    close(spawned.out);
+  }
   close(spawned.err);
   if (receiver) {
-    for (Datagram& datagram : receiver->drain()) {
-      result.datagrams.push_back(std::move(datagram));
-    }
+    take(receiver->drain());
   }
   readStatus(status, result.status, result.terminatedBy);
   std::ifstream calls(log);

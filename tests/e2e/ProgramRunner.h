@@ -20,6 +20,13 @@ struct RunOptions {
   const char* programPath = nullptr;  // argument 0; the executable's path by default
   int signal = 0;                     // sent once standard output shows signalAfter
   std::string signalAfter;
+  std::chrono::milliseconds signalAfterTime{0};  // or once this long has passed, when set
+
+  // A console that takes nothing: the stream's pipe is full from the start and never read.
+  bool outFull = false;
+  bool errFull = false;
+  int closeOutAfterLines = 0;  // like "| head -n N": stops reading standard output after N lines
+  bool arrivalsOnly = false;   // keeps only the arrival times of datagrams, for long fast runs
 };
 
 struct RunResult {
@@ -29,7 +36,9 @@ struct RunResult {
   std::string out;
   std::string err;  // empty when the streams are merged
   std::vector<Datagram> datagrams;
-  int sdlInits = 0;  // SDL_Init calls the program made
+  std::vector<std::chrono::nanoseconds> arrivals;  // of every datagram, also with arrivalsOnly
+  int partialReads = 0;  // reads of a console pipe that ended inside a line
+  int sdlInits = 0;      // SDL_Init calls the program made
   std::chrono::steady_clock::duration signalToEnd{};
 };
 

@@ -113,6 +113,7 @@ TEST(Program, InvalidAddressFailsEveryPassAndStillCountsThem) {
   options.mergeStreams = true;
   const RunResult merged = runProgram(options);
   EXPECT_EQ(merged.status, 0);
+  EXPECT_EQ(merged.partialReads, 0) << "a line was written in pieces";
   EXPECT_EQ(merged.out, startLine("5000") + description() + "Invalid address: abc\n" +
                             "Sending data to abc:1066\n" +
                             repeated("Failed to send UDP packet\n", 100) + "Sent 100 packets\n" +
@@ -310,6 +311,77 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM)
                          [](const auto& test) {
                            return std::string(test.param == SIGINT ? "Interrupt" : "Terminate");
                          });
+
+// The datagrams that arrived within the second starting this long after the first one.
+std::size_t arrivalsInSecond(const RunResult& run, std::chrono::milliseconds after) {
+  if (run.arrivals.empty()) {
+    return 0;
+  }
+  const auto from = run.arrivals.front() + after;
+  return static_cast<std::size_t>(
+      std::count_if(run.arrivals.begin(), run.arrivals.end(), [&](std::chrono::nanoseconds at) {
+        return at >= from && at < from + std::chrono::seconds(1);
+      }));
+}
+
+struct FullOutputCase {
+  const char* frequency;
+  const char* address;  // each case its own, as CTest runs them side by side
+};
+
+class FullOutput : public ::testing::TestWithParam<FullOutputCase> {};
+
+// Standard output is a pipe that nobody reads, full from the start: every line is dropped and
+// the stream keeps its rate.
+TEST_P(FullOutput, NeverSlowsTheStream) {
+  RunOptions options;
+  options.arguments = {GetParam().address, GetParam().frequency};
+  options.environment = onePad(-1);
+  options.receiveOn = GetParam().address;
+  options.outFull = true;
+  options.arrivalsOnly = true;
+  options.signal = SIGTERM;
+  options.signalAfterTime = milliseconds(3200);
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.terminatedBy, SIGTERM);
+  const std::size_t first = arrivalsInSecond(run, milliseconds(0));
+  const std::size_t last = arrivalsInSecond(run, milliseconds(2000));
+  EXPECT_GT(first, 500u);
+  EXPECT_GE(last * 2, first) << "first second " << first << ", last " << last;
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, FullOutput,
+                         ::testing::Values(FullOutputCase{"5000", "127.20.1.1"},
+                                           FullOutputCase{"1000", "127.20.1.3"}));
+
+// Standard error full from the start while every send fails: every error line is dropped and
+// the run goes on to the unplug.
+TEST(Program, FullErrorStreamNeverStopsTheRun) {
+  RunOptions options;
+  options.arguments = {"127.255.255.255", "5000"};
+  options.environment = onePad(20000);
+  options.errFull = true;
+  const RunResult run = runProgram(options);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Sent 20000 packets\nExiting...\n"), std::string::npos) << run.out;
+}
+
+// As with "| head -n 3": the reader goes away, and the stream goes on until the unplug.
+TEST(Program, OutputReaderThatWentAwayDoesNotEndTheStream) {
+  RunOptions options;
+  options.arguments = {"127.20.1.2", "2000"};
+  options.environment = onePad(1000);
+  options.receiveOn = "127.20.1.2";
+  options.closeOutAfterLines = 3;
+  options.arrivalsOnly = true;
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.terminatedBy, 0);
+  EXPECT_EQ(run.arrivals.size(), 1000u);
+  EXPECT_EQ(run.out.substr(0, startLine("2000").size()), startLine("2000"));
+}
 
 // Settings from outside never reach the program under test: a run's own values win, and
 // inherited virtual-joystick settings and preloads are dropped.

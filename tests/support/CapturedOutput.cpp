@@ -94,4 +94,14 @@ void CapturedOutput::end(Stream& stream) {
   }
   std::fclose(stream.capture);
   stream.capture = nullptr;
+#ifdef _WIN32
+  // Windows lines end in CR LF; the tests compare lines, in one form everywhere.
+  std::string lines;
+  for (std::size_t i = 0; i < stream.text.size(); ++i) {
+    if (!(stream.text[i] == '\r' && i + 1 < stream.text.size() && stream.text[i + 1] == '\n')) {
+      lines += stream.text[i];
+    }
+  }
+  stream.text = lines;
+#endif
 }

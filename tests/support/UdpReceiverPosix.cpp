@@ -49,9 +49,9 @@ std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) 
   if (poll(&ready, 1, static_cast<int>(timeout.count())) != 1) {
     return std::nullopt;
   }
+  static thread_local unsigned char buffer[65536];
   Datagram datagram;
-  datagram.bytes.resize(65536);
-  iovec data{datagram.bytes.data(), datagram.bytes.size()};
+  iovec data{buffer, sizeof buffer};
   alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
   msghdr message{};
   message.msg_iov = &data;
@@ -62,7 +62,7 @@ std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) 
   if (size < 0) {
     return std::nullopt;
   }
-  datagram.bytes.resize(static_cast<std::size_t>(size));
+  datagram.bytes.assign(buffer, buffer + size);  // exactly its size: long runs keep many
   datagram.arrival = std::chrono::nanoseconds(0);
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {

@@ -39,14 +39,13 @@ std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) 
   if (WSAPoll(&ready, 1, static_cast<INT>(timeout.count())) != 1) {
     return std::nullopt;
   }
-  Datagram datagram;
-  datagram.bytes.resize(65536);
-  const int size = recv(socket_, reinterpret_cast<char*>(datagram.bytes.data()),
-                        static_cast<int>(datagram.bytes.size()), 0);
+  static thread_local char buffer[65536];
+  const int size = recv(socket_, buffer, static_cast<int>(sizeof buffer), 0);
   if (size < 0) {
     return std::nullopt;
   }
-  datagram.bytes.resize(static_cast<std::size_t>(size));
+  Datagram datagram;
+  datagram.bytes.assign(buffer, buffer + size);  // exactly its size: long runs keep many
   datagram.arrival = std::chrono::steady_clock::now().time_since_epoch();
   return datagram;
 }
