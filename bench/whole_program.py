@@ -44,6 +44,17 @@ def stamps(sock):
                 times.append(seconds * 1_000_000_000 + nanoseconds)
 
 
+def udp_drops(pid, address):
+    """The drops column of the kernel's UDP table for the socket on address:1066."""
+    local = "%08X:%04X" % (struct.unpack("<I", socket.inet_aton(address))[0], PORT)
+    with open(f"/proc/{pid}/net/udp") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            if fields[1] == local:
+                return int(fields[-1])
+    return -1
+
+
 class Bench:
     def __init__(self, program, minimal, preload):
         self.commands = {"joystick-udp": program, "minimal loop": minimal}
@@ -103,6 +114,28 @@ class Bench:
               f"median of {rounds}:")
         print(f"  {full:,.0f} datagrams/s, against {null:,.0f} to /dev/null, "
               f"ratio {full / null:.3f} (target >= 0.98)")
+
+    def monitor_keeps_up(self, monitor, minimal_receiver, seconds=10):
+        """Kernel drops at the monitor (lines to /dev/null) and at a minimal recvmmsg loop, each
+        under one back-to-back sender for about that long; drops read from the kernel's table."""
+        probe = self.run("joystick-udp", "127.70.6.9", 5000, 100_000)[0]
+        passes = int(100_000 * seconds / probe)
+        figures = {}
+        for name, command in (("monitor", [monitor, "127.70.6.1"]),
+                              ("minimal recvmmsg loop", [minimal_receiver, "127.70.6.1"])):
+            child = subprocess.Popen(command, stdout=subprocess.DEVNULL if name == "monitor"
+                                     else subprocess.PIPE, stderr=subprocess.DEVNULL)
+            time.sleep(0.3)
+            wall = self.run("joystick-udp", "127.70.6.1", 5000, passes)[0]
+            time.sleep(0.3)
+            drops = udp_drops(child.pid, "127.70.6.1")
+            child.terminate()
+            child.wait()
+            figures[name] = (drops, wall)
+        print(f"Receiving one back-to-back sender, {passes} datagrams "
+              f"({passes / figures['monitor'][1]:,.0f}/s), kernel drops:")
+        print(f"  monitor (plain, to /dev/null) {figures['monitor'][0]}, "
+              f"minimal recvmmsg loop {figures['minimal recvmmsg loop'][0]} (target 0)")
 
     def pauses(self, frequencies=(50, 400, 1000), seconds=5):
         print("Pause accuracy, gap between datagrams minus the period (kernel receive stamps):")
@@ -180,10 +213,13 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--minimal", required=True)
     parser.add_argument("--preload", required=True)
+    parser.add_argument("--monitor", required=True)
+    parser.add_argument("--minimal-receiver", required=True)
     args = parser.parse_args()
     bench = Bench(args.program, args.minimal, args.preload)
     bench.back_to_back()
     bench.full_console()
+    bench.monitor_keeps_up(args.monitor, args.minimal_receiver)
     bench.pauses()
     bench.startup()
     bench.memory()

@@ -2,12 +2,19 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+namespace {
+// A back-to-back sender fills the default buffer (about 200 KiB) within tens of milliseconds
+// while the screen is drawn; a few MiB carry it through.
+constexpr int kReceiveBuffer = 8 << 20;
+}  // namespace
 
 DatagramSocket::~DatagramSocket() {
   if (fd_ >= 0) {
@@ -19,7 +26,7 @@ bool DatagramSocket::bind(const char* address, std::uint16_t port) {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port);
-  if (inet_pton(AF_INET, address, &local.sin_addr) != 1) {
+  if (inet_aton(address, &local.sin_addr) == 0) {
     std::fprintf(stderr, "Invalid address: %s\n", address);
     return false;
   }
@@ -28,6 +35,14 @@ bool DatagramSocket::bind(const char* address, std::uint16_t port) {
     std::fprintf(stderr, "Cannot listen on %s:%u: %s\n", address, port, std::strerror(errno));
     return false;
   }
+  // Past the system's limit only where that is allowed; otherwise as much as the limit gives.
+  const int size = kReceiveBuffer;
+  if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  const int on = 1;
+  setsockopt(fd_, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+  setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   return true;
 }
 
@@ -36,10 +51,46 @@ bool DatagramSocket::wait(int timeoutMs) {
   return poll(&ready, 1, timeoutMs) == 1;
 }
 
-long DatagramSocket::receive(unsigned char* buffer, std::size_t capacity, sockaddr_in& source) {
-  socklen_t length = sizeof source;
-  // MSG_TRUNC reports the datagram's real size even when it does not fit.
-  const ssize_t size = recvfrom(fd_, buffer, capacity, MSG_DONTWAIT | MSG_TRUNC,
-                                reinterpret_cast<sockaddr*>(&source), &length);
-  return static_cast<long>(size);
+bool DatagramSocket::receive(DatagramBatch& batch) {
+  for (std::size_t i = 0; i < DatagramBatch::kDatagrams; ++i) {
+    DatagramBatch::Datagram& datagram = batch.datagrams[i];
+    batch.vectors[i] = iovec{datagram.bytes, sizeof datagram.bytes};
+    msghdr& header = batch.headers[i].msg_hdr;
+    header = msghdr{};
+    header.msg_name = &datagram.source;
+    header.msg_namelen = sizeof datagram.source;
+    header.msg_iov = &batch.vectors[i];
+    header.msg_iovlen = 1;
+    header.msg_control = batch.controls[i].data();
+    header.msg_controllen = batch.controls[i].size();
+  }
+  // MSG_TRUNC reports each datagram's real size even when it does not fit.
+  const int received = recvmmsg(fd_, batch.headers.data(), DatagramBatch::kDatagrams,
+                                MSG_DONTWAIT | MSG_TRUNC, nullptr);
+  batch.count = received > 0 ? static_cast<std::size_t>(received) : 0;
+  const auto now = std::chrono::system_clock::now();  // for a datagram the kernel did not stamp
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    DatagramBatch::Datagram& datagram = batch.datagrams[i];
+    datagram.size = batch.headers[i].msg_len;
+    datagram.arrival = now;
+    msghdr& header = batch.headers[i].msg_hdr;
+    for (cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
+         control = CMSG_NXTHDR(&header, control)) {
+      if (control->cmsg_level != SOL_SOCKET) {
+        continue;
+      }
+      if (control->cmsg_type == SO_TIMESTAMPNS) {
+        timespec stamp{};
+        std::memcpy(&stamp, CMSG_DATA(control), sizeof stamp);
+        datagram.arrival = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+      } else if (control->cmsg_type == SO_RXQ_OVFL) {
+        std::uint32_t drops = 0;
+        std::memcpy(&drops, CMSG_DATA(control), sizeof drops);
+        dropped_ = std::max(dropped_, drops);
+      }
+    }
+  }
+  return batch.count > 0;
 }

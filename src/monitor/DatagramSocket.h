@@ -1,12 +1,38 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
-// Owns one UDP socket bound to a local IPv4 address and port, and hands out what arrives.
-// Call bind() first; the other calls need it to have succeeded.
+// Room for one batch of datagrams, made once: each datagram's first bytes (enough to tell a
+// frame from anything else), its real size, its sender and when the kernel received it.
+struct DatagramBatch {
+  static constexpr std::size_t kDatagrams = 64;
+  static constexpr std::size_t kKeptBytes = 64;  // a frame is 48; more only needs its size
+
+  struct Datagram {
+    unsigned char bytes[kKeptBytes];
+    std::size_t size = 0;  // the real size, which may exceed kKeptBytes
+    sockaddr_in source{};
+    std::chrono::system_clock::time_point arrival{};
+  };
+
+  std::array<Datagram, kDatagrams> datagrams{};
+  std::size_t count = 0;  // valid datagrams from the start of datagrams
+
+  // Kernel-side bookkeeping for recvmmsg.
+  std::array<mmsghdr, kDatagrams> headers{};
+  std::array<iovec, kDatagrams> vectors{};
+  alignas(cmsghdr) std::array<std::array<unsigned char, 64>, kDatagrams> controls{};
+};
+
+// Owns one UDP socket bound to a local IPv4 address and port, with a receive buffer sized for a
+// sender that never pauses, and hands out what arrives in batches. Call bind() first; the other
+// calls need it to have succeeded.
 class DatagramSocket {
  public:
   DatagramSocket() = default;
@@ -14,16 +40,20 @@ class DatagramSocket {
   DatagramSocket(const DatagramSocket&) = delete;
   DatagramSocket& operator=(const DatagramSocket&) = delete;
 
-  // false after printing why (no IPv4 text, address in use, not a local address).
+  // Takes the same address text as the sender (inet_aton: "127.1" too). false after printing
+  // why (not an IPv4 address, address in use, not a local address).
   bool bind(const char* address, std::uint16_t port);
 
   // Waits up to timeoutMs for a datagram; false on time-out or when a signal interrupted it.
   bool wait(int timeoutMs);
 
-  // Takes the next datagram into buffer: its full size (which may exceed capacity: only capacity
-  // bytes are kept), or -1 when none is queued.
-  long receive(unsigned char* buffer, std::size_t capacity, sockaddr_in& source);
+  // Takes what is queued, up to one batch, without waiting; false when nothing was.
+  bool receive(DatagramBatch& batch);
+
+  // Datagrams the kernel dropped because the receive buffer was full, as last reported.
+  std::uint32_t dropped() const { return dropped_; }
 
  private:
   int fd_ = -1;  // -1 until bind() has made the socket
+  std::uint32_t dropped_ = 0;
 };

@@ -9,23 +9,38 @@
 
 // One line per datagram, for pipes and logs: seconds since the start with three decimals, the
 // source as address:port, then the 24 values (and " out-of-range" when one lies outside
-// 1000..2000), or " malformed N bytes" for anything that is not 48 bytes long.
-std::string plainLine(double seconds, const std::string& source, std::size_t size,
+// 1000..2000), or " malformed N bytes" for anything that is not 48 bytes long. Written into out,
+// which holds kPlainLineCapacity bytes; returns the line's length, newline included.
+inline constexpr std::size_t kPlainLineCapacity = 256;
+std::size_t plainLine(char* out, double seconds, const char* source, std::size_t size,
                       const DecodedDatagram& decoded);
 
 // Everything the terminal screen shows.
 struct ScreenFacts {
-  std::string listening;  // address:port the monitor is bound to
-  std::string source;     // sender of the latest datagram; empty before the first
-  bool silent = true;     // nothing for a second
-  std::size_t rateHz = 0;
-  double medianGapMs = 0;
-  double worstGapMs = 0;
+  std::string listening;     // address:port the monitor is bound to
+  std::string source;        // sender of the latest datagram; empty before the first
+  std::size_t senders = 0;   // distinct senders heard within the last second
+  bool moreSenders = false;  // more than the monitor tracks
+  std::string otherSenders;  // the latest few besides source, comma separated
+  bool silent = true;        // nothing for a second
+  std::size_t rateHz = 0;    // of source
+  double medianGapMs = 0;    // of source
+  double worstGapMs = 0;     // of source
   std::uint64_t datagrams = 0;
   std::uint64_t malformed = 0;
   std::uint64_t outOfRange = 0;
+  std::uint64_t dropped = 0;                             // by the kernel, for want of room
+  bool haveFrame = false;                                // channels holds a frame that arrived
   std::array<std::uint16_t, kFrameChannels> channels{};  // of the latest frame
+  int columns = 80;                                      // the terminal's size
+  int rows = 24;
 };
 
-// The whole screen as lines of text, each ending in a newline.
+// The size the screen needs.
+inline constexpr int kScreenColumns = 78;
+inline constexpr int kScreenRows = 17;
+
+// The whole screen as lines of text, each ending in a newline; a channel outside 1000..2000
+// shows its value in reverse video. On a terminal smaller than the screen, one line that says
+// which size it needs.
 std::string screenText(const ScreenFacts& facts);

@@ -1,35 +1,52 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
-// What the monitor knows about the stream: arrival times over the last second, for the rate
-// and the gaps, and counts over the whole run. Feed it every datagram in arrival order.
+// What the monitor knows about one sender's stream over the last second: the arrival count, the
+// median and the longest gap. Its memory is fixed when it is made, so a flood costs no more than
+// a trickle. Feed it every datagram of that sender in arrival order.
 class LinkStats {
  public:
-  using Clock = std::chrono::steady_clock;
+  // The kernel stamps each datagram's arrival in the system clock, so the stats use it too.
+  using Clock = std::chrono::system_clock;
 
-  void record(Clock::time_point arrival, bool frame, bool outOfRange);
+  LinkStats();
 
-  // Datagrams that arrived within the second before now.
-  std::size_t rate(Clock::time_point now);
-  // Median and longest gap between datagrams of that second; zero with fewer than two.
+  // Forgets everything, for a new sender.
+  void reset();
+  void record(Clock::time_point arrival);
+
+  // Datagrams that arrived within the second before now, however many.
+  std::size_t rate(Clock::time_point now) const;
+  // Median gap between the datagrams of that second (of its latest kRecentArrivals when there
+  // were more); zero with fewer than two.
   Clock::duration medianGap(Clock::time_point now);
-  Clock::duration worstGap(Clock::time_point now);
+  // Longest gap ending within that second.
+  Clock::duration worstGap(Clock::time_point now) const;
   // Nothing arrived within the last second (or ever).
   bool silent(Clock::time_point now) const;
 
-  std::uint64_t datagrams() const { return datagrams_; }
-  std::uint64_t malformed() const { return malformed_; }
-  std::uint64_t outOfRange() const { return outOfRange_; }
+  static constexpr std::size_t kRecentArrivals = 16384;
 
  private:
-  void forgetBefore(Clock::time_point now);
+  // One slot per millisecond of the last second, the current one included.
+  static constexpr std::int64_t kSlots = 1001;
+  struct Slot {
+    std::int64_t millisecond = -1;  // which millisecond the slot holds; -1 for none
+    std::uint32_t arrivals = 0;
+    Clock::duration worstGap{};
+  };
 
-  std::deque<Clock::time_point> window_;  // arrivals of the last second, oldest first, bounded
-  Clock::time_point last_{};
-  std::uint64_t datagrams_ = 0;
-  std::uint64_t malformed_ = 0;
-  std::uint64_t outOfRange_ = 0;
+  static std::int64_t millisecondOf(Clock::time_point time);
+  bool inWindow(const Slot& slot, std::int64_t now) const;
+
+  std::array<Slot, kSlots> slots_{};
+  std::vector<Clock::time_point> recent_;  // a ring of the latest arrivals; sized once
+  std::vector<Clock::duration> gaps_;      // room for medianGap's work; sized once
+  std::size_t next_ = 0;                   // where the next arrival goes in recent_
+  std::size_t held_ = 0;                   // arrivals in recent_, at most kRecentArrivals
+  Clock::time_point last_{};               // valid once held_ > 0
 };

@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
@@ -39,7 +41,8 @@ void sendRaw(const char* address, const std::vector<unsigned char>& bytes) {
 const std::string kStamp = R"(^\d+\.\d{3} 127\.0\.0\.1:\d+ )";
 
 TEST(Monitor, ShowsEveryFrameTheProgramSends) {
-  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.1"});
+  // The address in a short form the sender takes too.
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.1"});
   ASSERT_TRUE(monitor.waitUntilBound("127.80.0.1")) << monitor.stop(SIGKILL).err;
   RunOptions options;
   options.arguments = {"127.80.0.1", "1000"};
@@ -103,7 +106,69 @@ TEST_P(MonitorStop, EndsAtOnceWithStatusZero) {
   EXPECT_LT(ended.afterSignal, std::chrono::seconds(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, MonitorStop, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, MonitorStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+
+// Frames from two sockets of the test's own, as fast as loopback takes them, until stopped.
+class Flood {
+ public:
+  explicit Flood(const char* address) {
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(1066);
+    inet_pton(AF_INET, address, &to_.sin_addr);
+    for (int i = 0; i < 2; ++i) {
+      senders_.emplace_back([this] {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        const std::vector<unsigned char> frame = frameBytes(1500, 1000);
+        while (!stop_) {
+          sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to_),
+                 sizeof to_);
+        }
+        close(fd);
+      });
+    }
+  }
+  ~Flood() {
+    stop_ = true;
+    for (std::thread& sender : senders_) {
+      sender.join();
+    }
+  }
+  Flood(const Flood&) = delete;
+  Flood& operator=(const Flood&) = delete;
+
+ private:
+  sockaddr_in to_{};
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> senders_;
+};
+
+// Under a flood, with its output flowing or stuck, a stop request ends the monitor at once.
+class MonitorUnderFlood : public ::testing::TestWithParam<BackgroundProcess::Output> {};
+
+TEST_P(MonitorUnderFlood, EndsWithinATenthOfASecond) {
+  const std::string address = "127.80.2." + std::to_string(1 + static_cast<int>(GetParam()));
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, address}, GetParam());
+  ASSERT_TRUE(monitor.waitUntilBound(address.c_str())) << monitor.stop(SIGKILL).err;
+  Flood flood(address.c_str());
+  usleep(300'000);
+  const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_LT(ended.afterSignal, std::chrono::milliseconds(100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, MonitorUnderFlood,
+                         ::testing::Values(BackgroundProcess::Output::Discarded,
+                                           BackgroundProcess::Output::Full));
+
+TEST(Monitor, HelpGoesToStandardOutput) {
+  RunOptions options;
+  options.executable = JOYSTICK_UDP_MONITOR;
+  options.arguments = {"--help"};
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("Usage: ", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
+}
 
 TEST(Monitor, RefusesAnAddressItCannotListenOn) {
   RunOptions options;

@@ -52,9 +52,6 @@ struct Spawned {
   int err = -1;  // at its end at once when the streams are merged
 };
 
-// Starts executable with these arguments (argument 0 first) and environment, its standard
-// output and standard error each on a pipe, or both on the first one when merged. A failure to
-// start fails the calling test; one to execute shows as status 127 with the reason on stderr.
 // Fills a pipe to the brim, as a reader that stopped long ago would leave it.
 void fill(int writeEnd) {
   fcntl(writeEnd, F_SETPIPE_SZ, 4096);
@@ -65,9 +62,13 @@ void fill(int writeEnd) {
   fcntl(writeEnd, F_SETFL, 0);
 }
 
+// Starts executable with these arguments (argument 0 first) and environment, its standard
+// output and standard error each on a pipe, or both on the first one when merged, or its output
+// to /dev/null when discarded. A failure to start fails the calling test; one to execute shows
+// as status 127 with the reason on stderr.
 Spawned spawn(const char* executable, std::vector<std::string> arguments,
               std::vector<std::string> environment, bool merge, bool outFull = false,
-              bool errFull = false) {
+              bool errFull = false, bool outDiscarded = false) {
   Spawned child;
   int outPipe[2];
   int errPipe[2];
@@ -92,6 +93,9 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
     signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever the test runner ignores
     dup2(outPipe[1], 1);
     dup2(merge ? outPipe[1] : errPipe[1], 2);
+    if (outDiscarded) {
+      dup2(open("/dev/null", O_WRONLY), 1);
+    }
     execve(executable, argv.data(), envp.data());
     dprintf(2, "cannot run %s: %s\n", executable, std::strerror(errno));
     _exit(127);
@@ -296,8 +300,9 @@ RunResult runProgram(const RunOptions& options) {
   return result;
 }
 
-BackgroundProcess::BackgroundProcess(std::vector<std::string> arguments) {
-  const Spawned spawned = spawn(arguments[0].c_str(), arguments, childEnvironment({}), false);
+BackgroundProcess::BackgroundProcess(std::vector<std::string> arguments, Output output) {
+  const Spawned spawned = spawn(arguments[0].c_str(), arguments, childEnvironment({}), false,
+                                output == Output::Full, false, output == Output::Discarded);
   pid_ = spawned.pid;
   out_ = spawned.out;
   err_ = spawned.err;

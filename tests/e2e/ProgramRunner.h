@@ -56,8 +56,12 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& settin
 // Only the child it started is ever signalled, and only until it has been waited for.
 class BackgroundProcess {
  public:
+  // Where its standard output goes: a pipe that stop() reads, /dev/null, or a pipe that is full
+  // from the start and never read.
+  enum class Output { Read, Discarded, Full };
+
   // Fails the calling test (with the reason) when the program cannot be started.
-  explicit BackgroundProcess(std::vector<std::string> arguments);
+  explicit BackgroundProcess(std::vector<std::string> arguments, Output output = Output::Read);
   ~BackgroundProcess();
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,20 +23,35 @@ std::string values(const std::string& value) {
   return all;
 }
 
+std::string plain(double seconds, const char* source, std::size_t size,
+                  const DecodedDatagram& decoded) {
+  char line[kPlainLineCapacity];
+  return std::string(line, plainLine(line, seconds, source, size, decoded));
+}
+
+std::vector<std::string> linesOf(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::istringstream stream(screen);
+  for (std::string line; std::getline(stream, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST(PlainLine, ShowsTimeSourceAndValues) {
-  EXPECT_EQ(plainLine(1.23456, "127.0.0.1:40000", 48, frameOf(1500)),
+  EXPECT_EQ(plain(1.23456, "127.0.0.1:40000", 48, frameOf(1500)),
             "1.235 127.0.0.1:40000" + values("1500") + "\n");
   DecodedDatagram high = frameOf(65535);
   high.outOfRange = true;
-  EXPECT_EQ(plainLine(0, "10.0.0.2:1", 48, high),
-            "0.000 10.0.0.2:1" + values("65535") + " out-of-range\n");
-  EXPECT_EQ(plainLine(12.5, "127.0.0.1:5", 0, DecodedDatagram{}),
+  EXPECT_EQ(plain(0, "255.255.255.255:65535", 48, high),
+            "0.000 255.255.255.255:65535" + values("65535") + " out-of-range\n");
+  EXPECT_EQ(plain(12.5, "127.0.0.1:5", 0, DecodedDatagram{}),
             "12.500 127.0.0.1:5 malformed 0 bytes\n");
-  EXPECT_EQ(plainLine(12.5, "127.0.0.1:5", 65507, DecodedDatagram{}),
+  EXPECT_EQ(plain(12.5, "127.0.0.1:5", 65507, DecodedDatagram{}),
             "12.500 127.0.0.1:5 malformed 65507 bytes\n");
 }
 
-TEST(Screen, LabelsEveryChannelWithItsValueAndBar) {
+ScreenFacts streaming() {
   ScreenFacts facts;
   facts.listening = "127.0.0.1:1066";
   facts.source = "127.0.0.1:40000";
@@ -45,31 +62,79 @@ TEST(Screen, LabelsEveryChannelWithItsValueAndBar) {
   facts.datagrams = 7;
   facts.malformed = 2;
   facts.outOfRange = 1;
+  facts.dropped = 3;
+  facts.haveFrame = true;
   facts.channels.fill(1500);
-  facts.channels[0] = 1000;
-  facts.channels[8] = 2000;
-  facts.channels[23] = 65535;  // out of range: the bar stays within its frame
-  const std::string screen = screenText(facts);
-  EXPECT_NE(screen.find("127.0.0.1:1066"), std::string::npos);
-  EXPECT_NE(screen.find("from 127.0.0.1:40000\n"), std::string::npos);
-  EXPECT_NE(screen.find("rate 50 Hz   gap median 20.01 ms   worst 20.40 ms\n"), std::string::npos);
-  EXPECT_NE(screen.find("datagrams 7   malformed 2   out-of-range 1\n"), std::string::npos);
-  const std::string empty(40, ' ');
-  const std::string full(40, '#');
-  EXPECT_NE(screen.find("axis   0    1000 |" + empty + "|\n"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("axis   1    1500 |" + std::string(20, '#') + std::string(20, ' ') + "|\n"),
-            std::string::npos);
-  EXPECT_NE(screen.find("button 0    2000 |" + full + "|\n"), std::string::npos);
-  EXPECT_NE(screen.find("button 15  65535 |" + full + "|\n"), std::string::npos);
-  EXPECT_EQ(screen.find("no data"), std::string::npos);
+  return facts;
 }
 
-TEST(Screen, SaysNoDataWhenSilent) {
+TEST(Screen, FitsEightyByTwentyFourWithEveryChannel) {
+  ScreenFacts facts = streaming();
+  facts.channels[0] = 1000;
+  facts.channels[8] = 2000;
+  const std::vector<std::string> lines = linesOf(screenText(facts));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kScreenRows));
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), static_cast<std::size_t>(kScreenColumns)) << line;
+  }
+  EXPECT_EQ(lines[0], "joystick-udp-monitor on 127.0.0.1:1066    Ctrl+C ends");
+  EXPECT_EQ(lines[1], "from 127.0.0.1:40000");
+  EXPECT_EQ(lines[2], "rate 50 Hz   gap median 20.01 ms   worst 20.40 ms");
+  EXPECT_EQ(lines[3], "datagrams 7   malformed 2   out-of-range 1   dropped 3");
+  const std::string half = "|" + std::string(10, '#') + std::string(10, ' ') + "|";
+  EXPECT_EQ(lines[5], "axis    0  1000 |" + std::string(20, ' ') + "|  button  4  1500 " + half);
+  EXPECT_EQ(lines[13], "button  0  2000 |" + std::string(20, '#') + "|  button 12  1500 " + half);
+  EXPECT_EQ(lines[16], "button  3  1500 " + half + "  button 15  1500 " + half);
+}
+
+TEST(Screen, MarksValuesOutsideTheRange) {
+  ScreenFacts facts = streaming();
+  facts.channels[23] = 65535;  // the bar stays within its frame
+  facts.channels[1] = 999;
+  const std::string screen = screenText(facts);
+  EXPECT_NE(screen.find("button 15 \x1b[7m65535\x1b[27m |" + std::string(20, '#') + "|\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("axis    1 \x1b[7m  999\x1b[27m |" + std::string(20, ' ') + "|"),
+            std::string::npos);
+}
+
+TEST(Screen, WaitsForTheFirstDatagramThenKeepsTheLastFrame) {
   ScreenFacts facts;
   facts.listening = "0.0.0.0:1066";
-  const std::string screen = screenText(facts);
-  EXPECT_NE(screen.find("from -\nno data\n"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("rate"), std::string::npos);
+  std::string screen = screenText(facts);
+  EXPECT_NE(screen.find("from -\nwaiting for data on 0.0.0.0:1066\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("axis    0     - |" + std::string(20, ' ') + "|"), std::string::npos);
+  EXPECT_EQ(screen.find("1500"), std::string::npos);
+
+  facts = streaming();
+  facts.silent = true;
+  screen = screenText(facts);
+  EXPECT_NE(screen.find("from 127.0.0.1:40000\nno data\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("axis    0  1500 |"), std::string::npos);
+}
+
+TEST(Screen, ShowsEverySender) {
+  ScreenFacts facts = streaming();
+  facts.senders = 3;
+  facts.otherSenders = "127.0.0.2:5, 127.0.0.3:6";
+  EXPECT_NE(
+      screenText(facts).find("from 127.0.0.1:40000   senders 3, also 127.0.0.2:5, 127.0.0.3:6\n"),
+      std::string::npos);
+  facts.senders = 8;
+  facts.moreSenders = true;
+  EXPECT_NE(screenText(facts).find("senders 8+, also"), std::string::npos);
+}
+
+TEST(Screen, SaysWhichSizeItNeedsOnASmallerTerminal) {
+  ScreenFacts facts = streaming();
+  facts.columns = 77;
+  EXPECT_EQ(screenText(facts), "terminal too small: needs 78x17, has 77x24\n");
+  facts.columns = 78;
+  facts.rows = 16;
+  EXPECT_EQ(screenText(facts), "terminal too small: needs 78x17, has 78x16\n");
+  facts.columns = 20;
+  EXPECT_EQ(screenText(facts), "terminal too small: \n");
 }
 
 }  // namespace

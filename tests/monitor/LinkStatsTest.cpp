@@ -4,45 +4,60 @@
 
 namespace {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using Clock = LinkStats::Clock;
 
+const Clock::time_point kStart = Clock::time_point{} + std::chrono::hours(24 * 365 * 56);
+
 TEST(LinkStats, MeasuresTheLastSecond) {
   LinkStats stats;
-  const Clock::time_point start{};
   // Two seconds at 50 Hz, then one late datagram.
   for (int i = 0; i < 100; ++i) {
-    stats.record(start + milliseconds(20 * i), true, false);
+    stats.record(kStart + milliseconds(20 * i));
   }
-  stats.record(start + milliseconds(2020), true, false);
-  const auto now = start + milliseconds(2020);
+  stats.record(kStart + milliseconds(2020));
+  const auto now = kStart + milliseconds(2020);
   EXPECT_EQ(stats.rate(now), 50u);  // the arrivals from 1020 ms on
   EXPECT_EQ(stats.medianGap(now), milliseconds(20));
   EXPECT_EQ(stats.worstGap(now), milliseconds(40));
   EXPECT_FALSE(stats.silent(now));
-  EXPECT_EQ(stats.datagrams(), 101u);
 }
 
 TEST(LinkStats, FallsSilentAfterASecond) {
   LinkStats stats;
-  const Clock::time_point start{};
-  EXPECT_TRUE(stats.silent(start));
-  stats.record(start, false, false);
-  EXPECT_FALSE(stats.silent(start + milliseconds(1000)));
-  EXPECT_TRUE(stats.silent(start + milliseconds(1001)));
-  EXPECT_EQ(stats.rate(start + milliseconds(1001)), 0u);
-  EXPECT_EQ(stats.medianGap(start + milliseconds(1001)), Clock::duration{});
+  EXPECT_TRUE(stats.silent(kStart));
+  stats.record(kStart);
+  EXPECT_FALSE(stats.silent(kStart + milliseconds(1000)));
+  EXPECT_TRUE(stats.silent(kStart + milliseconds(1001)));
+  EXPECT_EQ(stats.rate(kStart + milliseconds(1001)), 0u);
+  EXPECT_EQ(stats.medianGap(kStart + milliseconds(1001)), Clock::duration{});
+  EXPECT_EQ(stats.worstGap(kStart + milliseconds(1001)), Clock::duration{});
 }
 
-TEST(LinkStats, CountsMalformedAndOutOfRange) {
+// A rate far past what a window of remembered arrivals holds is still counted whole, and the
+// median comes from the latest arrivals.
+TEST(LinkStats, CountsAFloodWhole) {
   LinkStats stats;
-  const Clock::time_point start{};
-  stats.record(start, false, false);
-  stats.record(start, true, true);
-  stats.record(start, true, false);
-  EXPECT_EQ(stats.datagrams(), 3u);
-  EXPECT_EQ(stats.malformed(), 1u);
-  EXPECT_EQ(stats.outOfRange(), 1u);
+  const int arrivals = 500000;  // 500 kHz for a second, 2 us apart
+  for (int i = 0; i < arrivals; ++i) {
+    stats.record(kStart + microseconds(2 * i));
+  }
+  const auto now = kStart + microseconds(2 * (arrivals - 1));
+  EXPECT_EQ(stats.rate(now), static_cast<std::size_t>(arrivals));
+  EXPECT_EQ(stats.medianGap(now), microseconds(2));
+  EXPECT_EQ(stats.worstGap(now), microseconds(2));
+}
+
+TEST(LinkStats, ForgetsEverythingOnReset) {
+  LinkStats stats;
+  stats.record(kStart);
+  stats.record(kStart + milliseconds(500));
+  stats.reset();
+  stats.record(kStart + milliseconds(600));
+  const auto now = kStart + milliseconds(600);
+  EXPECT_EQ(stats.rate(now), 1u);
+  EXPECT_EQ(stats.worstGap(now), Clock::duration{});
 }
 
 }  // namespace
