@@ -5,16 +5,28 @@
 inline constexpr const char* kDefaultAddress = "127.0.0.1";
 inline constexpr std::int32_t kDefaultFrequency = 5;
 
+// What the program is asked to do: stream (the default), or say something and end.
+enum class Action { Stream, Help, Version, List };
+
 // What the command line asks for. The texts point into the caller's argument strings.
 struct Settings {
+  Action action = Action::Stream;
+  const char* device = nullptr;           // --device: which controller to open; null for the first
+  bool gamepad = false;                   // --gamepad: read it through SDL's game controller layout
+  const char* mappings = nullptr;         // --mappings: a file of gamepad mappings to load
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used
 };
 
-// Reads "[address [frequency]]" from the arguments (argv[0] is the program path). On any other
-// argument count prints the usage line and returns false.
+// Reads "[options] [address [frequency]]" from the arguments (argv[0] is the program path). An
+// option is a leading argument that starts with "--", or "-h", up to a lone "--"; the rest
+// follow the plain command line exactly. Prints why and returns false on an unknown option, a
+// missing option value or more than two other arguments.
 bool parseCommandLine(int argc, char* argv[], Settings& settings);
+
+// What --help prints.
+void printHelp(const char* program);
 
 // Decimal integer text read as atol reads it (leading white space, one sign, digits up to the
 // first non-digit; no digit gives 0), clamped to the 32-bit range instead of overflowing.

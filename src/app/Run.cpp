@@ -19,6 +19,14 @@ int run(int argc, char* argv[]) {
   if (!parseCommandLine(argc, argv, settings)) {
     return 1;
   }
+  if (settings.action == Action::Help) {
+    printHelp(argc >= 1 && argv[0] != nullptr ? argv[0] : "joystick-udp");
+    return 0;
+  }
+  if (settings.action == Action::Version) {
+    printLine(ConsoleStream::Output, "joystick-udp %s", JOYSTICK_UDP_VERSION);
+    return 0;
+  }
   printLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
             settings.frequency);
   if (settings.frequency == 0) {

@@ -61,7 +61,9 @@ void printHelp(const char* program) {
       "Shows what arrives on UDP port %u of a local IPv4 address (default %s; 0.0.0.0 for\n"
       "every one): on a terminal a screen of the latest frame, the rate, the gaps and the\n"
       "senders, redrawn in place; anywhere else one line per datagram. Ctrl+C ends it.\n"
-      "See the README of joystick-udp.\n",
+      "  --help, -h  show this, and end\n"
+      "  --version   show the version, and end\n"
+      "README.md (in /usr/share/doc/joystick-udp, or beside the program) tells the rest.\n",
       program, static_cast<unsigned>(kDestinationPort), kDefaultListenAddress);
 }
 
@@ -195,6 +197,10 @@ int runScreen(DatagramSocket& socket, const char* address) {
 int main(int argc, char* argv[]) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     printHelp(argv[0]);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("joystick-udp-monitor %s\n", JOYSTICK_UDP_VERSION);
     return 0;
   }
   if (argc > 2) {

@@ -15,9 +15,13 @@ constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 struct ArgumentCase {
   std::vector<const char*> arguments;  // argv, program path first
-  const char* address;                 // null when the usage line is expected
+  const char* address;                 // null when the command line is refused
   std::int32_t frequency;
-  const char* usage;
+  std::string err;  // what is printed when it is refused
+  Action action = Action::Stream;
+  const char* device = nullptr;
+  bool gamepad = false;
+  const char* mappings = nullptr;
 };
 
 class ArgumentCount : public ::testing::TestWithParam<ArgumentCase> {};
@@ -35,25 +39,64 @@ TEST_P(ArgumentCount, SelectsTheSettingsOrPrintsUsage) {
   EXPECT_EQ(output.out(), "");
   if (c.address == nullptr) {
     EXPECT_FALSE(parsed);
-    EXPECT_EQ(output.err(), std::string("Usage: ") + c.usage + " send.ip.addr.v4 [Frequency]\n");
-  } else {
-    EXPECT_TRUE(parsed);
-    EXPECT_EQ(output.err(), "");
-    EXPECT_STREQ(settings.address, c.address);
-    EXPECT_EQ(settings.frequency, c.frequency);
+    EXPECT_EQ(output.err(), c.err);
+    return;
   }
+  EXPECT_TRUE(parsed);
+  EXPECT_EQ(output.err(), "");
+  EXPECT_EQ(settings.action, c.action);
+  EXPECT_STREQ(settings.address, c.address);
+  EXPECT_EQ(settings.frequency, c.frequency);
+  EXPECT_STREQ(settings.device, c.device);
+  EXPECT_EQ(settings.gamepad, c.gamepad);
+  EXPECT_STREQ(settings.mappings, c.mappings);
+}
+
+std::string usage(const std::string& program) {
+  return "Usage: " + program + " send.ip.addr.v4 [Frequency]\n";
+}
+
+std::string unknown(const std::string& option) {
+  return "Unknown option: " + option + "\nUsage: ju [options] send.ip.addr.v4 [Frequency]\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, ArgumentCount,
-    ::testing::Values(ArgumentCase{{"/opt/bin/joystick-udp"}, "127.0.0.1", 5, nullptr},
-                      ArgumentCase{{"ju", "10.1.2.3"}, "10.1.2.3", 5, nullptr},
-                      ArgumentCase{{"ju", "10.1.2.3", "50"}, "10.1.2.3", 50, nullptr},
-                      ArgumentCase{{"ju", "", ""}, "", 0, nullptr},
-                      ArgumentCase{{"./ju", "a", "1", "x"}, nullptr, 0, "./ju"},
-                      ArgumentCase{{"jú", "a", "1", "x", "y"}, nullptr, 0, "jú"},
+    ::testing::Values(ArgumentCase{{"/opt/bin/joystick-udp"}, "127.0.0.1", 5, ""},
+                      ArgumentCase{{"ju", "10.1.2.3"}, "10.1.2.3", 5, ""},
+                      ArgumentCase{{"ju", "10.1.2.3", "50"}, "10.1.2.3", 50, ""},
+                      ArgumentCase{{"ju", "", ""}, "", 0, ""},
+                      ArgumentCase{{"./ju", "a", "1", "x"}, nullptr, 0, usage("./ju")},
+                      ArgumentCase{{"jú", "a", "1", "x", "y"}, nullptr, 0, usage("jú")},
                       // A process started without a program path.
-                      ArgumentCase{{}, nullptr, 0, "joystick-udp"}));
+                      ArgumentCase{{}, nullptr, 0, usage("joystick-udp")}));
+
+// Options come first; what follows them reads exactly as a plain command line.
+INSTANTIATE_TEST_SUITE_P(
+    Options, ArgumentCount,
+    ::testing::Values(
+        ArgumentCase{{"ju", "-5"}, "-5", 5, ""},
+        ArgumentCase{{"ju", "127.0.0.1", "-5"}, "127.0.0.1", -5, ""},
+        ArgumentCase{{"ju", "127.0.0.1", "--help"}, "127.0.0.1", 0, ""},
+        ArgumentCase{{"ju", "--help", "a", "b", "c"}, "127.0.0.1", 5, "", Action::Help},
+        ArgumentCase{{"ju", "-h"}, "127.0.0.1", 5, "", Action::Help},
+        ArgumentCase{{"ju", "--version"}, "127.0.0.1", 5, "", Action::Version},
+        ArgumentCase{{"ju", "--list"}, "127.0.0.1", 5, "", Action::List},
+        ArgumentCase{{"ju", "--device", "2", "--gamepad", "--mappings=db.txt", "10.0.0.1", "50"},
+                     "10.0.0.1",
+                     50,
+                     "",
+                     Action::Stream,
+                     "2",
+                     true,
+                     "db.txt"},
+        ArgumentCase{
+            {"ju", "--device=Xbox", "--", "--odd"}, "--odd", 5, "", Action::Stream, "Xbox"},
+        ArgumentCase{{"ju", "--", "-h", "7"}, "-h", 7, ""},
+        ArgumentCase{{"ju", "--frobnicate", "10.0.0.1"}, nullptr, 0, unknown("--frobnicate")},
+        ArgumentCase{{"ju", "--devices", "1"}, nullptr, 0, unknown("--devices")},
+        ArgumentCase{{"ju", "--device"}, nullptr, 0, "Option --device needs a value\n"},
+        ArgumentCase{{"ju", "--gamepad", "a", "1", "x"}, nullptr, 0, usage("ju")}));
 
 struct FrequencyCase {
   const char* text;

@@ -160,14 +160,18 @@ INSTANTIATE_TEST_SUITE_P(Output, MonitorUnderFlood,
                          ::testing::Values(BackgroundProcess::Output::Discarded,
                                            BackgroundProcess::Output::Full));
 
-TEST(Monitor, HelpGoesToStandardOutput) {
+TEST(Monitor, HelpAndVersionGoToStandardOutput) {
   RunOptions options;
   options.executable = JOYSTICK_UDP_MONITOR;
   options.arguments = {"--help"};
-  const RunResult run = runProgram(options);
+  RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("Usage: ", 0), 0u) << run.out;
   EXPECT_EQ(run.err, "");
+  options.arguments = {"--version"};
+  run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "joystick-udp-monitor " JOYSTICK_UDP_VERSION "\n");
 }
 
 TEST(Monitor, RefusesAnAddressItCannotListenOn) {

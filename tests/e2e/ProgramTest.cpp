@@ -280,6 +280,29 @@ TEST(Program, ShowsTheFrequencyAsParsed) {
   EXPECT_EQ(run.out.substr(0, startLine("10").size()), startLine("10"));
 }
 
+// Help and version are answered before SDL starts: no joystick, nothing sent.
+TEST(Program, AnswersHelpAndVersionAndRefusesUnknownOptions) {
+  RunOptions options;
+  options.environment = {"VJOY_FAIL=init"};
+  options.arguments = {"--help"};
+  RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("Usage: " JOYSTICK_UDP " [options] [address [frequency]]\n", 0), 0u)
+      << run.out;
+  EXPECT_NE(run.out.find("port 1066"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+  options.arguments = {"--version"};
+  run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "joystick-udp " JOYSTICK_UDP_VERSION "\n");
+  options.arguments = {"--frobnicate", "127.0.0.1"};
+  run = runProgram(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Unknown option: --frobnicate\nUsage: " JOYSTICK_UDP
+                     " [options] send.ip.addr.v4 [Frequency]\n");
+}
+
 // Text of any kind reaches only the address conversion and the console, as typed.
 TEST(Program, HostileAddressTextIsPrintedAsTyped) {
   const std::string hostile = "%s%n%x\x1b[2J\xff\xfe" + std::string(100000, 'A');

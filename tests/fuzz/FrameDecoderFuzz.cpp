@@ -13,11 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (decoded.frame != (size == kFrameBytes)) {
     __builtin_trap();
   }
-  const std::string line = plainLine(1.0, "127.0.0.1:1", size, decoded);
+  char line[kPlainLineCapacity];
+  const std::size_t length = plainLine(line, 1.0, "255.255.255.255:65535", size, decoded);
   ScreenFacts facts;
+  facts.haveFrame = decoded.frame;
   facts.channels = decoded.channels;
   const std::string screen = screenText(facts);
-  if (line.empty() || screen.empty()) {
+  // The line always ends whole, within its room.
+  if (length == 0 || length >= kPlainLineCapacity || line[length - 1] != '\n' || screen.empty()) {
     __builtin_trap();
   }
   return 0;

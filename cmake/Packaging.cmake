@@ -1,0 +1,74 @@
+# What an install puts where, and the packages CPack makes from it: a .deb with the service on
+# Linux, a zip on Windows. Both take their name and version from the project.
+
+if(WIN32)
+  # Everything side by side in one folder, as a Windows user unpacks it.
+  install(IMPORTED_RUNTIME_ARTIFACTS SDL2::SDL2 RUNTIME DESTINATION .)
+  # A stripping install strips only the project's own targets; SDL2.dll comes with symbols.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/SDL2.dll\")
+  endif()")
+  set(JOYSTICK_UDP_SDL2_LICENSE "${SDL2_DIR}/../../../LICENSE.txt"
+      CACHE FILEPATH "SDL2's licence, shipped beside SDL2.dll")
+  if(EXISTS "${JOYSTICK_UDP_SDL2_LICENSE}")
+    install(FILES "${JOYSTICK_UDP_SDL2_LICENSE}" DESTINATION . RENAME LICENSE-SDL2.txt)
+  endif()
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES README.md packaging/windows/README-Windows.txt packaging/windows/keep-running.cmd
+          DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-win64")
+else()
+  set(doc share/doc/${PROJECT_NAME})
+  # Debian keeps a native package's history as a compressed changelog beside its copyright.
+  set(changelog "${PROJECT_BINARY_DIR}/changelog")
+  file(WRITE "${changelog}"
+       "${PROJECT_NAME} (${PROJECT_VERSION}) stable; urgency=medium\n\n"
+       "  * Release ${PROJECT_VERSION}.\n\n"
+       " -- the joystick-udp authors <authors@joystick-udp.example>  Thu, 31 Dec 2026 00:00:00 +0000\n")
+  execute_process(COMMAND gzip -9nf "${changelog}")
+  install(FILES README.md packaging/linux/copyright "${changelog}.gz" DESTINATION ${doc})
+  # The package installs to /usr with its settings in /etc; a hand install keeps both under
+  # its prefix, and the unit names the paths of the install it belongs to.
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(settings_dir /etc/default)
+  else()
+    set(settings_dir etc/default)
+  endif()
+  cmake_path(ABSOLUTE_PATH settings_dir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
+             OUTPUT_VARIABLE JOYSTICK_UDP_SETTINGS_FILE)
+  string(APPEND JOYSTICK_UDP_SETTINGS_FILE /joystick-udp)
+  cmake_path(ABSOLUTE_PATH JOYSTICK_UDP_BIN_DIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
+             OUTPUT_VARIABLE JOYSTICK_UDP_INSTALLED_BIN_DIR)
+  configure_file(packaging/linux/joystick-udp.service.in joystick-udp.service @ONLY)
+  install(FILES "${PROJECT_BINARY_DIR}/joystick-udp.service" DESTINATION lib/systemd/system)
+  install(FILES packaging/linux/joystick-udp.default DESTINATION ${settings_dir}
+          RENAME joystick-udp)
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/linux/conffiles")
+endif()
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the joystick-udp authors")
+set(CPACK_PACKAGE_CONTACT "the joystick-udp authors <authors@joystick-udp.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "game controller state as UDP datagrams")
+set(CPACK_PACKAGE_DESCRIPTION
+    "joystick-udp samples the first game controller's axes and buttons at a\n"
+    "fixed rate and sends each sample as one 48-byte UDP datagram (24 channels,\n"
+    "1000..2000) to port 1066 of an IPv4 address, for simulators, robots and\n"
+    "vehicle software. The package holds joystick-udp, joystick-udp-monitor\n"
+    "(the receiving side's check) and a systemd service.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
