@@ -27,6 +27,14 @@ int run(int argc, char* argv[]) {
     printLine(ConsoleStream::Output, "joystick-udp %s", JOYSTICK_UDP_VERSION);
     return 0;
   }
+  JoystickChoice choice;
+  choice.device = settings.device;
+  choice.gamepad = settings.gamepad;
+  choice.mappings = settings.mappings;
+  if (settings.action == Action::List) {
+    JoystickReader reader;
+    return reader.list(choice) ? 0 : 1;
+  }
   printLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
             settings.frequency);
   if (settings.frequency == 0) {
@@ -37,7 +45,7 @@ int run(int argc, char* argv[]) {
   const std::int64_t periodMs = periodMilliseconds(settings.frequency);
 
   JoystickReader reader;
-  if (!reader.open()) {
+  if (!reader.open(choice)) {
     return 1;
   }
   // The driver does not ask whether set-up worked: a failed sender has said why, and each of

@@ -23,6 +23,12 @@ constexpr std::uint16_t axisToChannel(std::int16_t position) {
   return static_cast<std::uint16_t>(kChannelMin + ((position + 32768) * 1000) / 65536);
 }
 
+// Maps a trigger, 0 (released) to 32767 (fully pressed), onto 1000..1999 the same way; SDL
+// gives no negative trigger value, and one would read as released.
+constexpr std::uint16_t triggerToChannel(std::int16_t position) {
+  return static_cast<std::uint16_t>(kChannelMin + ((position < 0 ? 0 : position) * 1000) / 32768);
+}
+
 constexpr std::uint16_t buttonToChannel(bool pressed) {
   return pressed ? kChannelMax : kChannelMin;
 }

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+
 #include "console/Console.h"
+#include "joystick/DeviceChoice.h"
 
 namespace {
 // What the "Opened joystick" line shows for a device that SDL gives no name.
@@ -11,13 +13,15 @@ constexpr const char* kUnnamedJoystick = "(no name)";
 }  // namespace
 
 JoystickReader::~JoystickReader() {
-  if (joystick_ != nullptr) {
+  if (controller_ != nullptr) {
+    SDL_GameControllerClose(controller_);  // closes joystick_ with it
+  } else if (joystick_ != nullptr) {
     SDL_JoystickClose(joystick_);
   }
   SDL_Quit();
 }
 
-bool JoystickReader::open() {
+bool JoystickReader::start(const JoystickChoice& choice) {
   // Initialising joysticks starts SDL's event subsystem, whose default signal handlers turn
   // Ctrl+C and SIGTERM into quit events; this program reads no events, so they must stay
   // the system's own.
@@ -26,14 +30,30 @@ bool JoystickReader::open() {
   // messages, which this program never pumps; with this SDL handles them on a thread of its
   // own. Other systems' drivers do not read it.
   SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "1");
-  if (SDL_Init(SDL_INIT_JOYSTICK) < 0) {
+  // The gamepad layer and its mapping database only when asked for, so a plain run starts
+  // exactly what it always did.
+  const bool gamepads = choice.gamepad || choice.mappings != nullptr;
+  if (SDL_Init(gamepads ? SDL_INIT_GAMECONTROLLER : SDL_INIT_JOYSTICK) < 0) {
     printLine(ConsoleStream::Error, "SDL initialization failed: %s", SDL_GetError());
     return false;
   }
   // Nothing ever reads SDL's event queue; without this every axis and button change would be
   // queued there until it holds 65535 events.
   SDL_JoystickEventState(SDL_IGNORE);
+  if (gamepads) {
+    SDL_GameControllerEventState(SDL_IGNORE);
+  }
+  if (choice.mappings != nullptr && SDL_GameControllerAddMappingsFromFile(choice.mappings) < 0) {
+    printLine(ConsoleStream::Error, "Failed to load gamepad mappings: %s", SDL_GetError());
+    return false;
+  }
+  return true;
+}
 
+bool JoystickReader::open(const JoystickChoice& choice) {
+  if (!start(choice)) {
+    return false;
+  }
   const int count = SDL_NumJoysticks();
   if (count < 1) {
     printLine(ConsoleStream::Error, "No joysticks found");
@@ -41,10 +61,31 @@ bool JoystickReader::open() {
   }
   printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
 
-  joystick_ = SDL_JoystickOpen(0);
-  if (joystick_ == nullptr) {
-    printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
-    return false;
+  int index = 0;
+  if (choice.device != nullptr) {
+    char guid[33];
+    for (index = 0; index < count; ++index) {
+      SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+      if (deviceMatches(choice.device, index, SDL_JoystickNameForIndex(index), guid,
+                        SDL_JoystickPathForIndex(index))) {
+        break;
+      }
+    }
+    if (index == count) {
+      printLine(ConsoleStream::Error, "No joystick matches: %s", choice.device);
+      return false;
+    }
+  }
+  if (choice.gamepad) {
+    if (!openGamepad(index)) {
+      return false;
+    }
+  } else {
+    joystick_ = SDL_JoystickOpen(index);
+    if (joystick_ == nullptr) {
+      printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
+      return false;
+    }
   }
   const char* name = SDL_JoystickName(joystick_);
   name_ = name != nullptr ? name : kUnnamedJoystick;
@@ -60,6 +101,74 @@ bool JoystickReader::open() {
   return true;
 }
 
+bool JoystickReader::openGamepad(int index) {
+  if (SDL_IsGameController(index) != SDL_TRUE) {
+    const char* name = SDL_JoystickNameForIndex(index);
+    printLine(ConsoleStream::Error, "No gamepad mapping for: %s",
+              name != nullptr ? name : kUnnamedJoystick);
+    return false;
+  }
+  controller_ = SDL_GameControllerOpen(index);
+  if (controller_ == nullptr) {
+    printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
+    return false;
+  }
+  joystick_ = SDL_GameControllerGetJoystick(controller_);
+  // The mapping does not change while the controller is open: what it lacks is asked once.
+  for (std::size_t i = 0; i < kGamepadSticks.size(); ++i) {
+    hasAxis_[i] = SDL_GameControllerHasAxis(controller_, kGamepadSticks[i]) == SDL_TRUE;
+  }
+  for (std::size_t i = 0; i < kGamepadTriggers.size(); ++i) {
+    hasAxis_[kGamepadSticks.size() + i] =
+        SDL_GameControllerHasAxis(controller_, kGamepadTriggers[i]) == SDL_TRUE;
+  }
+  for (int i = 0; i < kGamepadButtons; ++i) {
+    hasButton_[static_cast<std::size_t>(i)] =
+        SDL_GameControllerHasButton(controller_, static_cast<SDL_GameControllerButton>(i)) ==
+        SDL_TRUE;
+  }
+  return true;
+}
+
+bool JoystickReader::list(const JoystickChoice& choice) {
+  JoystickChoice withMappings = choice;
+  withMappings.gamepad = true;  // to know which have a mapping
+  if (!start(withMappings)) {
+    return false;
+  }
+  const int count = SDL_NumJoysticks();
+  if (count < 1) {
+    printLine(ConsoleStream::Error, "No joysticks found");
+    return false;
+  }
+  char guid[33];
+  for (int index = 0; index < count; ++index) {
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+    const char* name = SDL_JoystickNameForIndex(index);
+    const char* path = SDL_JoystickPathForIndex(index);
+    // The counts need the device open, for a moment.
+    int axes = -1;
+    int buttons = -1;
+    int hats = -1;
+    if (SDL_Joystick* joystick = SDL_JoystickOpen(index)) {
+      axes = SDL_JoystickNumAxes(joystick);
+      buttons = SDL_JoystickNumButtons(joystick);
+      hats = SDL_JoystickNumHats(joystick);
+      SDL_JoystickClose(joystick);
+    }
+    const char* mapping =
+        SDL_IsGameController(index) == SDL_TRUE ? SDL_GameControllerNameForIndex(index) : nullptr;
+    printLine(ConsoleStream::Output,
+              "%d: %s | path %s | guid %s | axes %d, buttons %d, hats %d | gamepad %s", index,
+              name != nullptr ? name : kUnnamedJoystick, path != nullptr ? path : "-", guid, axes,
+              buttons, hats,
+              SDL_IsGameController(index) != SDL_TRUE ? "no"
+              : mapping != nullptr                    ? mapping
+                                                      : "(no name)");
+  }
+  return true;
+}
+
 bool JoystickReader::read(ChannelFrame& frame) {
   // Attachment is tested before the refresh: a removal that the refresh discovers ends the
   // run on the next pass, and this pass still sends its frame.
@@ -69,6 +178,10 @@ bool JoystickReader::read(ChannelFrame& frame) {
   SDL_JoystickUpdate();
 
   frame.assign(kFrameChannels, kChannelNeutral);  // reuses the storage after the first pass
+  if (controller_ != nullptr) {
+    readGamepad(frame.data());
+    return true;
+  }
   std::uint16_t* const axisChannels = frame.data();
   std::uint16_t* const buttonChannels = axisChannels + kAxisChannels;
 
@@ -82,4 +195,25 @@ bool JoystickReader::read(ChannelFrame& frame) {
     buttonChannels[i] = buttonToChannel(SDL_JoystickGetButton(joystick_, i) != 0);
   }
   return true;
+}
+
+void JoystickReader::readGamepad(std::uint16_t* channels) {
+  for (std::size_t i = 0; i < kGamepadSticks.size(); ++i) {
+    if (hasAxis_[i]) {
+      channels[i] = axisToChannel(SDL_GameControllerGetAxis(controller_, kGamepadSticks[i]));
+    }
+  }
+  for (std::size_t i = 0; i < kGamepadTriggers.size(); ++i) {
+    if (hasAxis_[kGamepadSticks.size() + i]) {
+      channels[static_cast<std::size_t>(kFirstTriggerChannel) + i] =
+          triggerToChannel(SDL_GameControllerGetAxis(controller_, kGamepadTriggers[i]));
+    }
+  }
+  std::uint16_t* const buttonChannels = channels + kAxisChannels;
+  for (int i = 0; i < kGamepadButtons; ++i) {
+    if (hasButton_[static_cast<std::size_t>(i)]) {
+      buttonChannels[i] = buttonToChannel(
+          SDL_GameControllerGetButton(controller_, static_cast<SDL_GameControllerButton>(i)) != 0);
+    }
+  }
 }

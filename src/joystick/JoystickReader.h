@@ -1,14 +1,24 @@
 #pragma once
 
+#include <SDL_gamecontroller.h>
 #include <SDL_joystick.h>
 
+#include <array>
 #include <string>
 
 #include "joystick/ChannelFrame.h"
+#include "joystick/GamepadLayout.h"
 
-// Owns SDL's joystick subsystem and the first joystick it reports. Call open() once, then
-// read() once per pass; read() turns false for good when the joystick is unplugged. The
-// destructor closes the joystick and shuts SDL down, whatever open() achieved.
+// Which controller to open, and how to read it.
+struct JoystickChoice {
+  const char* device = nullptr;    // an index, GUID, path or part of a name; null for the first
+  bool gamepad = false;            // through SDL's game controller layout
+  const char* mappings = nullptr;  // a file of gamepad mappings to load first; may be null
+};
+
+// Owns SDL's joystick subsystem and the controller it opens. Call open() (or list()) once, then
+// read() once per pass; read() turns false for good when the controller is unplugged. The
+// destructor closes the controller and shuts SDL down, whatever open() achieved.
 class JoystickReader {
  public:
   JoystickReader() = default;
@@ -16,16 +26,29 @@ class JoystickReader {
   JoystickReader(const JoystickReader&) = delete;
   JoystickReader& operator=(const JoystickReader&) = delete;
 
-  // Initialises SDL, opens joystick 0 and prints its description; false after printing why not.
-  bool open();
+  // Initialises SDL, opens the chosen controller (joystick 0 by default) and prints its
+  // description; false after printing why not.
+  bool open(const JoystickChoice& choice = {});
 
-  // Fills frame with a fresh sample; false, leaving frame as it was, once no joystick is
+  // Initialises SDL and prints one line per controller it sees; false after printing why
+  // there is none.
+  bool list(const JoystickChoice& choice);
+
+  // Fills frame with a fresh sample; false, leaving frame as it was, once no controller is
   // attached. Allocates only the first time a frame is filled.
   bool read(ChannelFrame& frame);
 
   const std::string& name() const { return name_; }
 
  private:
-  SDL_Joystick* joystick_ = nullptr;  // null until open() succeeds
-  std::string name_;                  // as SDL named the device when it was opened
+  bool start(const JoystickChoice& choice);
+  bool openGamepad(int index);
+  void readGamepad(std::uint16_t* channels);
+
+  SDL_Joystick* joystick_ = nullptr;          // null until open() succeeds
+  SDL_GameController* controller_ = nullptr;  // set only for a controller read as a gamepad
+  // Which of the layout's controls the controller's mapping has; set with controller_.
+  std::array<bool, kGamepadSticks.size() + kGamepadTriggers.size()> hasAxis_{};
+  std::array<bool, kGamepadButtons> hasButton_{};
+  std::string name_;  // as SDL named the device when it was opened
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "net/ChannelLabels.h"
+
 namespace {
 
 constexpr int kBarWidth = 20;
@@ -12,8 +14,12 @@ constexpr int kRowsOfChannels = kFrameChannels / 2;
 std::string cell(int channel, const ScreenFacts& facts) {
   const bool axis = channel < kAxisChannels;
   char label[32];
-  std::snprintf(label, sizeof label, "%-6s %2d ", axis ? "axis" : "button",
-                axis ? channel : channel - kAxisChannels);
+  if (facts.gamepadLayout) {
+    std::snprintf(label, sizeof label, "%-9s ", kGamepadLabels[static_cast<std::size_t>(channel)]);
+  } else {
+    std::snprintf(label, sizeof label, "%-6s %2d ", axis ? "axis" : "button",
+                  axis ? channel : channel - kAxisChannels);
+  }
   if (!facts.haveFrame) {
     return label + std::string("    - |") + std::string(kBarWidth, ' ') + "|";
   }

@@ -29,8 +29,9 @@ struct ScreenFacts {
   std::uint64_t datagrams = 0;
   std::uint64_t malformed = 0;
   std::uint64_t outOfRange = 0;
-  std::uint64_t dropped = 0;                             // by the kernel, for want of room
-  bool haveFrame = false;                                // channels holds a frame that arrived
+  std::uint64_t dropped = 0;   // by the kernel, for want of room
+  bool gamepadLayout = false;  // label the channels as the sender's --gamepad fills them
+  bool haveFrame = false;      // channels holds a frame that arrived
   std::array<std::uint16_t, kFrameChannels> channels{};  // of the latest frame
   int columns = 80;                                      // the terminal's size
   int rows = 24;

@@ -57,10 +57,11 @@ void handle(int signal) {
 
 void printHelp(const char* program) {
   std::printf(
-      "Usage: %s [address]\n"
+      "Usage: %s [options] [address]\n"
       "Shows what arrives on UDP port %u of a local IPv4 address (default %s; 0.0.0.0 for\n"
       "every one): on a terminal a screen of the latest frame, the rate, the gaps and the\n"
       "senders, redrawn in place; anywhere else one line per datagram. Ctrl+C ends it.\n"
+      "  --gamepad   label the channels as joystick-udp --gamepad fills them\n"
       "  --help, -h  show this, and end\n"
       "  --version   show the version, and end\n"
       "README.md (in /usr/share/doc/joystick-udp, or beside the program) tells the rest.\n",
@@ -137,7 +138,7 @@ void suspend(Terminal& terminal) {
   terminal.enter();
 }
 
-int runScreen(DatagramSocket& socket, const char* address) {
+int runScreen(DatagramSocket& socket, const char* address, bool gamepadLayout) {
   handle(SIGTSTP);
   handle(SIGCONT);
   handle(SIGWINCH);
@@ -146,6 +147,7 @@ int runScreen(DatagramSocket& socket, const char* address) {
   Sources::Source* latest = nullptr;
   ScreenFacts facts;
   facts.listening = std::string(address) + ":" + std::to_string(kDestinationPort);
+  facts.gamepadLayout = gamepadLayout;
   Terminal::size(facts.columns, facts.rows);
   Terminal terminal;
   Clock::time_point nextDraw = Clock::now();
@@ -195,19 +197,35 @@ int runScreen(DatagramSocket& socket, const char* address) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    printHelp(argv[0]);
-    return 0;
+  bool gamepadLayout = false;
+  int first = 1;  // the first plain argument
+  for (; first < argc &&
+         (std::strncmp(argv[first], "--", 2) == 0 || std::strcmp(argv[first], "-h") == 0);
+       ++first) {
+    const char* option = argv[first];
+    if (std::strcmp(option, "--") == 0) {
+      ++first;
+      break;
+    }
+    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+      printHelp(argv[0]);
+      return 0;
+    }
+    if (std::strcmp(option, "--version") == 0) {
+      std::printf("joystick-udp-monitor %s\n", JOYSTICK_UDP_VERSION);
+      return 0;
+    }
+    if (std::strcmp(option, "--gamepad") != 0) {
+      std::fprintf(stderr, "Unknown option: %s\nUsage: %s [options] [address]\n", option, argv[0]);
+      return 1;
+    }
+    gamepadLayout = true;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("joystick-udp-monitor %s\n", JOYSTICK_UDP_VERSION);
-    return 0;
-  }
-  if (argc > 2) {
-    std::fprintf(stderr, "Usage: %s [address]\n", argv[0]);
+  if (argc - first > 1) {
+    std::fprintf(stderr, "Usage: %s [options] [address]\n", argv[0]);
     return 1;
   }
-  const char* address = argc == 2 ? argv[1] : kDefaultListenAddress;
+  const char* address = argc - first == 1 ? argv[first] : kDefaultListenAddress;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     handle(signal);
   }
@@ -216,5 +234,5 @@ int main(int argc, char* argv[]) {
   if (!socket.bind(address, kDestinationPort)) {
     return 1;
   }
-  return isatty(STDOUT_FILENO) == 0 ? runPlain(socket) : runScreen(socket, address);
+  return isatty(STDOUT_FILENO) == 0 ? runPlain(socket) : runScreen(socket, address, gamepadLayout);
 }

@@ -172,6 +172,11 @@ TEST(Monitor, HelpAndVersionGoToStandardOutput) {
   run = runProgram(options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "joystick-udp-monitor " JOYSTICK_UDP_VERSION "\n");
+  options.arguments = {"--frobnicate"};
+  run = runProgram(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "Unknown option: --frobnicate\nUsage: " JOYSTICK_UDP_MONITOR " [options] [address]\n");
 }
 
 TEST(Monitor, RefusesAnAddressItCannotListenOn) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,64 @@ TEST(Program, AnswersHelpAndVersionAndRefusesUnknownOptions) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "Unknown option: --frobnicate\nUsage: " JOYSTICK_UDP
                      " [options] send.ip.addr.v4 [Frequency]\n");
+}
+
+// Two pads alike share a GUID; the index tells them apart. Nothing is sent.
+TEST(Program, ListsEveryControllerAndSendsNothing) {
+  RunOptions options;
+  options.arguments = {"--list"};
+  options.environment = {"VJOY_DEVICES=" + pad(6, 16, 1, "Pad") + ";" + pad(6, 16, 1, "Pad") + ";" +
+                             pad(2, 3, 0, "Stick"),
+                         "VJOY_GAMEPAD=1"};
+  options.receiveOn = "127.0.0.1";
+  RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.datagrams.empty());
+  const std::string guid = "[0-9a-f]{32}";
+  EXPECT_TRUE(std::regex_match(
+      run.out,
+      std::regex("0: Pad \\| path - \\| guid (" + guid +
+                 ") \\| axes 6, buttons 16, hats 1 \\| gamepad Pad\n"
+                 "1: Pad \\| path - \\| guid \\1 \\| axes 6, buttons 16, hats 1 \\| gamepad Pad\n"
+                 "2: Stick \\| path - \\| guid " +
+                 guid + " \\| axes 2, buttons 3, hats 0 \\| gamepad Stick\n")))
+      << run.out;
+  options.environment = {};
+  run = runProgram(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "No joysticks found\n");
+}
+
+// The options through the whole program: the chosen pad, read in the gamepad layout.
+TEST(Program, ReadsTheChosenPadAsAGamepad) {
+  RunOptions options;
+  options.arguments = {"--device", "right", "--gamepad", "127.20.0.20", "1000"};
+  options.environment = {
+      "VJOY_DEVICES=" + pad(6, 16, 0, "Left Pad") + ";" + pad(6, 16, 0, "Right Pad"),
+      "VJOY_GAMEPAD=1"};
+  options.signal = SIGTERM;
+  options.signalAfter = "Sending data to";
+  RunResult run = runProgram(options);
+  EXPECT_EQ(run.terminatedBy, SIGTERM);
+  EXPECT_EQ(run.out.substr(0, run.out.find("Sending")),
+            startLine("1000") +
+                "Found 2 joystick(s)\nOpened joystick: Right Pad\n"
+                "Axes: 6, Buttons: 16, Balls: 0, Hats: 0\n");
+
+  options = RunOptions{};
+  options.arguments = {"--gamepad", "127.20.0.21", "1000"};
+  options.environment = {"VJOY_DEVICES=" + pad(6, 16, 0, "Left Pad"), "VJOY_GAMEPAD=1",
+                         "VJOY_AXES=32767,-16384,0,0,32767,-32768", "VJOY_BUTTONS=0100000000000001",
+                         "VJOY_PASSES=2"};
+  options.receiveOn = "127.20.0.21";
+  run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.datagrams.size(), 2u);
+  EXPECT_EQ(run.datagrams[0].bytes,
+            wireBytes({1999, 1250, 1500, 1500, 1999, 1000, 1500, 1500, 1000, 2000, 1000, 1000,
+                       1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 2000}));
 }
 
 // Text of any kind reaches only the address conversion and the console, as typed.

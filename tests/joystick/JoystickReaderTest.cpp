@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "VirtualJoystick.h"
@@ -204,5 +205,143 @@ INSTANTIATE_TEST_SUITE_P(Positions, AxisMapping,
                                            AxisCase{-1, 1499}, AxisCase{0, 1500},
                                            AxisCase{65, 1500}, AxisCase{66, 1501},
                                            AxisCase{16384, 1750}, AxisCase{32767, 1999}));
+
+struct TriggerCase {
+  Sint16 position;
+  std::uint16_t channel;
+};
+
+class TriggerMapping : public ::testing::TestWithParam<TriggerCase> {};
+
+TEST_P(TriggerMapping, RunsFromReleasedToFullyPressed) {
+  EXPECT_EQ(triggerToChannel(GetParam().position), GetParam().channel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, TriggerMapping,
+                         ::testing::Values(TriggerCase{-32768, 1000}, TriggerCase{-1, 1000},
+                                           TriggerCase{0, 1000}, TriggerCase{32, 1000},
+                                           TriggerCase{33, 1001}, TriggerCase{16384, 1500},
+                                           TriggerCase{32767, 1999}));
+
+struct GamepadCase {
+  const char* what;
+  int axes;
+  int buttons;
+  std::vector<Sint16> positions;  // sticks, then triggers from -32768 (released)
+  std::vector<int> pressed;
+  std::vector<std::uint16_t> expected;
+};
+
+class GamepadFrame : public JoystickReaderTest,
+                     public ::testing::WithParamInterface<GamepadCase> {};
+
+// SDL's layout whatever the pad: sticks, triggers, two unused channels, then A to Misc1; what
+// the mapping lacks stays at 1500.
+TEST_P(GamepadFrame, FillsSdlsStandardLayout) {
+  const GamepadCase& c = GetParam();
+  VirtualPad pad;
+  pad.axes = c.axes;
+  pad.buttons = c.buttons;
+  pad.gamepad = true;
+  SDL_Joystick* joystick = plug(pad);
+  for (std::size_t axis = 0; axis < c.positions.size(); ++axis) {
+    SDL_JoystickSetVirtualAxis(joystick, static_cast<int>(axis), c.positions[axis]);
+  }
+  for (const int button : c.pressed) {
+    SDL_JoystickSetVirtualButton(joystick, button, 1);
+  }
+  JoystickReader reader;
+  JoystickChoice choice;
+  choice.gamepad = true;
+  CapturedOutput output;
+  ASSERT_TRUE(reader.open(choice)) << output.err();
+  ChannelFrame frame;
+  ASSERT_TRUE(reader.read(frame));
+  EXPECT_EQ(frame, c.expected);
+  SDL_JoystickClose(joystick);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, GamepadFrame,
+                         ::testing::Values(GamepadCase{"Full",
+                                                       6,
+                                                       16,
+                                                       {-32768, -16384, -1, 16384, -32768, 32767},
+                                                       {0, 2, 11, 15},
+                                                       {1000, 1250, 1499, 1750, 1000, 1999,
+                                                        1500, 1500, 2000, 1000, 2000, 1000,
+                                                        1000, 1000, 1000, 1000, 1000, 1000,
+                                                        1000, 2000, 1000, 1000, 1000, 2000}},
+                                           GamepadCase{"NoTriggersFewButtons",
+                                                       4,
+                                                       10,
+                                                       {32767, 0, 0, -32768},
+                                                       {9},
+                                                       channels({{1, 1999},
+                                                                 {1, 1500},
+                                                                 {1, 1500},
+                                                                 {1, 1000},
+                                                                 {4, 1500},
+                                                                 {9, 1000},
+                                                                 {1, 2000},
+                                                                 {6, 1500}})}),
+                         [](const auto& test) { return std::string(test.param.what); });
+
+TEST_F(JoystickReaderTest, GamepadWithoutMappingIsRefused) {
+  VirtualPad pad;
+  pad.name = "Plain Stick";
+  plug(pad);
+  JoystickReader reader;
+  JoystickChoice choice;
+  choice.gamepad = true;
+  CapturedOutput output;
+  EXPECT_FALSE(reader.open(choice));
+  EXPECT_EQ(output.out(), "Found 1 joystick(s)\n");
+  EXPECT_EQ(output.err(), "No gamepad mapping for: Plain Stick\n");
+}
+
+struct DeviceCase {
+  const char* which;
+  const char* opened;  // null when none matches
+};
+
+class DeviceSelection : public JoystickReaderTest,
+                        public ::testing::WithParamInterface<DeviceCase> {};
+
+// Three pads; the text picks one by index, part of its name or its GUID, or none.
+TEST_P(DeviceSelection, OpensTheFirstMatch) {
+  for (const char* name : {"Alpha Pad", "Beta Pad", "Gamma"}) {
+    VirtualPad pad;
+    pad.axes = 2;
+    pad.name = name;
+    plug(pad);
+  }
+  std::string which = GetParam().which;
+  if (which == "guid of 2") {
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(2), guid, sizeof guid);
+    which = guid;
+  }
+  JoystickReader reader;
+  JoystickChoice choice;
+  choice.device = which.c_str();
+  CapturedOutput output;
+  const bool opened = reader.open(choice);
+  if (GetParam().opened == nullptr) {
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(output.out(), "Found 3 joystick(s)\n");
+    EXPECT_EQ(output.err(), "No joystick matches: " + which + "\n");
+  } else {
+    EXPECT_TRUE(opened) << output.err();
+    EXPECT_EQ(reader.name(), GetParam().opened);
+    EXPECT_EQ(output.err(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, DeviceSelection,
+    ::testing::Values(DeviceCase{"1", "Beta Pad"}, DeviceCase{"0", "Alpha Pad"},
+                      DeviceCase{"pad", "Alpha Pad"}, DeviceCase{"GAMMA", "Gamma"},
+                      DeviceCase{"guid of 2", "Gamma"}, DeviceCase{"3", nullptr},
+                      DeviceCase{"Delta", nullptr}, DeviceCase{"/dev/input/event99", nullptr}));
 
 }  // namespace

@@ -126,6 +126,20 @@ TEST(Screen, ShowsEverySender) {
   EXPECT_NE(screenText(facts).find("senders 8+, also"), std::string::npos);
 }
 
+TEST(Screen, LabelsTheGamepadLayout) {
+  ScreenFacts facts = streaming();
+  facts.gamepadLayout = true;
+  const std::vector<std::string> lines = linesOf(screenText(facts));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kScreenRows));
+  const std::string half = "|" + std::string(10, '#') + std::string(10, ' ') + "|";
+  EXPECT_EQ(lines[5], "left X     1500 " + half + "  back       1500 " + half);
+  EXPECT_EQ(lines[9], "trigger L  1500 " + half + "  stick R    1500 " + half);
+  EXPECT_EQ(lines[16], "Y          1500 " + half + "  misc 1     1500 " + half);
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), static_cast<std::size_t>(kScreenColumns)) << line;
+  }
+}
+
 TEST(Screen, SaysWhichSizeItNeedsOnASmallerTerminal) {
   ScreenFacts facts = streaming();
   facts.columns = 77;

@@ -6,6 +6,9 @@ struct VirtualPad {
   int buttons = 0;
   int hats = 0;
   const char* name = "Virtual Pad";
+  // A game controller: SDL gives it a mapping of its own, its axes and buttons in SDL's
+  // standard order (sticks, then triggers; A, B, X, Y, ...).
+  bool gamepad = false;
 };
 
 // Attaches the pad; its device index, or -1 with SDL's error set.

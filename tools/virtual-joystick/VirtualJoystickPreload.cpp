@@ -11,6 +11,7 @@
 //   VJOY_SWEEP     1             sweep device 0's axes slowly and press its buttons in turn
 //   VJOY_FAIL      init | open   make SDL_Init or SDL_JoystickOpen fail
 //   VJOY_NO_NAME   1             SDL_JoystickName gives no name
+//   VJOY_GAMEPAD   1             every pad is a game controller, with SDL's mapping for it
 //   VJOY_LOG       path          append a line per SDL_Init call
 //
 // A setting that is not of its form ends the process with status 2 and a line saying why.
@@ -160,6 +161,7 @@ void plugDevices() {
     pad.buttons = static_cast<int>(counts[1]);
     pad.hats = static_cast<int>(counts[2]);
     pad.name = names.back().c_str();
+    pad.gamepad = std::strcmp(setting("VJOY_GAMEPAD"), "1") == 0;
     const int index = attachVirtualPad(pad);
     if (index < 0) {
       std::fprintf(stderr, "virtual joystick: cannot attach '%s': %s\n", devices[count].c_str(),
@@ -214,7 +216,7 @@ int SDL_Init(Uint32 flags) {
     return -1;
   }
   const int result = real<int (*)(Uint32)>("SDL_Init")(flags);
-  if (result == 0 && (flags & SDL_INIT_JOYSTICK) != 0) {
+  if (result == 0 && (flags & (SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER)) != 0) {
     plugDevices();
   }
   return result;

@@ -1,0 +1,12 @@
+#pragma once
+
+// How --device text names a controller: 32 hex digits are a GUID, another number an index,
+// text that starts with '/' or '\' a device path, anything else a part of the name.
+enum class DeviceKind { Index, Guid, Path, Name };
+
+DeviceKind deviceKind(const char* which);
+
+// Whether a controller with these properties is the one the text names. Name parts, GUIDs and
+// paths compare without regard to case; a null property never matches.
+bool deviceMatches(const char* which, int index, const char* name, const char* guid,
+                   const char* path);
