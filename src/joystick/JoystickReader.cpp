@@ -21,7 +21,7 @@ JoystickReader::~JoystickReader() {
   SDL_Quit();
 }
 
-bool JoystickReader::start(const JoystickChoice& choice) {
+int JoystickReader::start(const JoystickChoice& choice) {
   // Initialising joysticks starts SDL's event subsystem, whose default signal handlers turn
   // Ctrl+C and SIGTERM into quit events; this program reads no events, so they must stay
   // the system's own.
@@ -35,7 +35,7 @@ bool JoystickReader::start(const JoystickChoice& choice) {
   const bool gamepads = choice.gamepad || choice.mappings != nullptr;
   if (SDL_Init(gamepads ? SDL_INIT_GAMECONTROLLER : SDL_INIT_JOYSTICK) < 0) {
     printLine(ConsoleStream::Error, "SDL initialization failed: %s", SDL_GetError());
-    return false;
+    return 0;
   }
   // Nothing ever reads SDL's event queue; without this every axis and button change would be
   // queued there until it holds 65535 events.
@@ -45,18 +45,19 @@ bool JoystickReader::start(const JoystickChoice& choice) {
   }
   if (choice.mappings != nullptr && SDL_GameControllerAddMappingsFromFile(choice.mappings) < 0) {
     printLine(ConsoleStream::Error, "Failed to load gamepad mappings: %s", SDL_GetError());
-    return false;
-  }
-  return true;
-}
-
-bool JoystickReader::open(const JoystickChoice& choice) {
-  if (!start(choice)) {
-    return false;
+    return 0;
   }
   const int count = SDL_NumJoysticks();
   if (count < 1) {
     printLine(ConsoleStream::Error, "No joysticks found");
+    return 0;
+  }
+  return count;
+}
+
+bool JoystickReader::open(const JoystickChoice& choice) {
+  const int count = start(choice);
+  if (count == 0) {
     return false;
   }
   printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
@@ -133,12 +134,8 @@ bool JoystickReader::openGamepad(int index) {
 bool JoystickReader::list(const JoystickChoice& choice) {
   JoystickChoice withMappings = choice;
   withMappings.gamepad = true;  // to know which have a mapping
-  if (!start(withMappings)) {
-    return false;
-  }
-  const int count = SDL_NumJoysticks();
-  if (count < 1) {
-    printLine(ConsoleStream::Error, "No joysticks found");
+  const int count = start(withMappings);
+  if (count == 0) {
     return false;
   }
   char guid[33];

@@ -41,7 +41,8 @@ class JoystickReader {
   const std::string& name() const { return name_; }
 
  private:
-  bool start(const JoystickChoice& choice);
+  // Starts SDL and says how many controllers it sees; 0 after printing why there are none.
+  int start(const JoystickChoice& choice);
   bool openGamepad(int index);
   void readGamepad(std::uint16_t* channels);
 
