@@ -308,11 +308,11 @@ TEST(Program, AnswersHelpAndVersionAndRefusesUnknownOptions) {
 // Two pads alike share a GUID; the index tells them apart. Nothing is sent.
 TEST(Program, ListsEveryControllerAndSendsNothing) {
   RunOptions options;
-  options.arguments = {"--list"};
+  options.arguments = {"--list", "127.20.0.22"};
   options.environment = {"VJOY_DEVICES=" + pad(6, 16, 1, "Pad") + ";" + pad(6, 16, 1, "Pad") + ";" +
                              pad(2, 3, 0, "Stick"),
                          "VJOY_GAMEPAD=1"};
-  options.receiveOn = "127.0.0.1";
+  options.receiveOn = "127.20.0.22";
   RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
