@@ -7,9 +7,6 @@
 
 namespace {
 
-// The name shown in the usage line when the process was started without a program path.
-constexpr const char* kProgramName = "joystick-udp";
-
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -38,7 +35,11 @@ const char* optionValue(const char* argument, const char* name, int argc, char* 
 }  // namespace
 
 bool parseCommandLine(int argc, char* argv[], Settings& settings) {
-  const char* program = argc >= 1 && argv[0] != nullptr ? argv[0] : kProgramName;
+  // A process started without a program path keeps the default name.
+  if (argc >= 1 && argv[0] != nullptr) {
+    settings.program = argv[0];
+  }
+  const char* const program = settings.program;
   int first = 1;  // the first plain argument
   for (; first < argc && isOption(argv[first]); ++first) {
     const char* option = argv[first];

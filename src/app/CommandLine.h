@@ -10,6 +10,7 @@ enum class Action { Stream, Help, Version, List };
 
 // What the command line asks for. The texts point into the caller's argument strings.
 struct Settings {
+  const char* program = "joystick-udp";  // argument 0, for the usage and help lines
   Action action = Action::Stream;
   const char* device = nullptr;           // --device: which controller to open; null for the first
   bool gamepad = false;                   // --gamepad: read it through SDL's game controller layout

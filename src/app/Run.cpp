@@ -20,7 +20,7 @@ int run(int argc, char* argv[]) {
     return 1;
   }
   if (settings.action == Action::Help) {
-    printHelp(argc >= 1 && argv[0] != nullptr ? argv[0] : "joystick-udp");
+    printHelp(settings.program);
     return 0;
   }
   if (settings.action == Action::Version) {

@@ -9,6 +9,9 @@
 
 enum class ConsoleStream { Output, Error };
 
+// What ends each line on this system: "\n", or "\r\n" on Windows.
+extern const char* const kLineEnd;
+
 // Readies the process's console streams; called once, before the first line.
 void prepareConsole();
 

@@ -6,9 +6,6 @@
 
 // How this system writes a console line, in one small file per system.
 
-// What ends a line here.
-extern const char* const kLineEnd;
-
 void preparePlatformConsole();
 
 // Writes size bytes (one whole line) to the stream in one go, or drops them when that could not

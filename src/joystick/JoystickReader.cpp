@@ -10,6 +10,14 @@
 namespace {
 // What the "Opened joystick" line shows for a device that SDL gives no name.
 constexpr const char* kUnnamedJoystick = "(no name)";
+
+// The GUID of the controller at an index, as SDL writes it: 32 hex digits.
+struct Guid {
+  explicit Guid(int index) {
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), text, sizeof text);
+  }
+  char text[33];
+};
 }  // namespace
 
 JoystickReader::~JoystickReader() {
@@ -64,10 +72,9 @@ bool JoystickReader::open(const JoystickChoice& choice) {
 
   int index = 0;
   if (choice.device != nullptr) {
-    char guid[33];
     for (index = 0; index < count; ++index) {
-      SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
-      if (deviceMatches(choice.device, index, SDL_JoystickNameForIndex(index), guid,
+      const Guid guid(index);
+      if (deviceMatches(choice.device, index, SDL_JoystickNameForIndex(index), guid.text,
                         SDL_JoystickPathForIndex(index))) {
         break;
       }
@@ -116,12 +123,9 @@ bool JoystickReader::openGamepad(int index) {
   }
   joystick_ = SDL_GameControllerGetJoystick(controller_);
   // The mapping does not change while the controller is open: what it lacks is asked once.
-  for (std::size_t i = 0; i < kGamepadSticks.size(); ++i) {
-    hasAxis_[i] = SDL_GameControllerHasAxis(controller_, kGamepadSticks[i]) == SDL_TRUE;
-  }
-  for (std::size_t i = 0; i < kGamepadTriggers.size(); ++i) {
-    hasAxis_[kGamepadSticks.size() + i] =
-        SDL_GameControllerHasAxis(controller_, kGamepadTriggers[i]) == SDL_TRUE;
+  for (int i = 0; i < kGamepadAxes; ++i) {
+    hasAxis_[static_cast<std::size_t>(i)] =
+        SDL_GameControllerHasAxis(controller_, static_cast<SDL_GameControllerAxis>(i)) == SDL_TRUE;
   }
   for (int i = 0; i < kGamepadButtons; ++i) {
     hasButton_[static_cast<std::size_t>(i)] =
@@ -138,9 +142,8 @@ bool JoystickReader::list(const JoystickChoice& choice) {
   if (count == 0) {
     return false;
   }
-  char guid[33];
   for (int index = 0; index < count; ++index) {
-    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+    const Guid guid(index);
     const char* name = SDL_JoystickNameForIndex(index);
     const char* path = SDL_JoystickPathForIndex(index);
     // The counts need the device open, for a moment.
@@ -153,15 +156,15 @@ bool JoystickReader::list(const JoystickChoice& choice) {
       hats = SDL_JoystickNumHats(joystick);
       SDL_JoystickClose(joystick);
     }
-    const char* mapping =
-        SDL_IsGameController(index) == SDL_TRUE ? SDL_GameControllerNameForIndex(index) : nullptr;
+    const char* mapping = "no";
+    if (SDL_IsGameController(index) == SDL_TRUE) {
+      const char* mappingName = SDL_GameControllerNameForIndex(index);
+      mapping = mappingName != nullptr ? mappingName : kUnnamedJoystick;
+    }
     printLine(ConsoleStream::Output,
               "%d: %s | path %s | guid %s | axes %d, buttons %d, hats %d | gamepad %s", index,
-              name != nullptr ? name : kUnnamedJoystick, path != nullptr ? path : "-", guid, axes,
-              buttons, hats,
-              SDL_IsGameController(index) != SDL_TRUE ? "no"
-              : mapping != nullptr                    ? mapping
-                                                      : "(no name)");
+              name != nullptr ? name : kUnnamedJoystick, path != nullptr ? path : "-", guid.text,
+              axes, buttons, hats, mapping);
   }
   return true;
 }
@@ -195,15 +198,12 @@ bool JoystickReader::read(ChannelFrame& frame) {
 }
 
 void JoystickReader::readGamepad(std::uint16_t* channels) {
-  for (std::size_t i = 0; i < kGamepadSticks.size(); ++i) {
-    if (hasAxis_[i]) {
-      channels[i] = axisToChannel(SDL_GameControllerGetAxis(controller_, kGamepadSticks[i]));
-    }
-  }
-  for (std::size_t i = 0; i < kGamepadTriggers.size(); ++i) {
-    if (hasAxis_[kGamepadSticks.size() + i]) {
-      channels[static_cast<std::size_t>(kFirstTriggerChannel) + i] =
-          triggerToChannel(SDL_GameControllerGetAxis(controller_, kGamepadTriggers[i]));
+  for (int i = 0; i < kGamepadAxes; ++i) {
+    if (hasAxis_[static_cast<std::size_t>(i)]) {
+      const auto axis = static_cast<SDL_GameControllerAxis>(i);
+      const Sint16 position = SDL_GameControllerGetAxis(controller_, axis);
+      channels[i] = axis < SDL_CONTROLLER_AXIS_TRIGGERLEFT ? axisToChannel(position)
+                                                           : triggerToChannel(position);
     }
   }
   std::uint16_t* const buttonChannels = channels + kAxisChannels;

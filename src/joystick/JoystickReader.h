@@ -49,7 +49,7 @@ class JoystickReader {
   SDL_Joystick* joystick_ = nullptr;          // null until open() succeeds
   SDL_GameController* controller_ = nullptr;  // set only for a controller read as a gamepad
   // Which of the layout's controls the controller's mapping has; set with controller_.
-  std::array<bool, kGamepadSticks.size() + kGamepadTriggers.size()> hasAxis_{};
+  std::array<bool, kGamepadAxes> hasAxis_{};
   std::array<bool, kGamepadButtons> hasButton_{};
   std::string name_;  // as SDL named the device when it was opened
 };

@@ -19,7 +19,7 @@ std::int64_t LinkStats::millisecondOf(Clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-bool LinkStats::inWindow(const Slot& slot, std::int64_t now) const {
+bool LinkStats::inWindow(const Slot& slot, std::int64_t now) {
   return slot.millisecond >= 0 && slot.millisecond <= now && now - slot.millisecond < kSlots;
 }
 

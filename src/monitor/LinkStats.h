@@ -41,7 +41,7 @@ class LinkStats {
   };
 
   static std::int64_t millisecondOf(Clock::time_point time);
-  bool inWindow(const Slot& slot, std::int64_t now) const;
+  static bool inWindow(const Slot& slot, std::int64_t now);
 
   std::array<Slot, kSlots> slots_{};
   std::vector<Clock::time_point> recent_;  // a ring of the latest arrivals; sized once

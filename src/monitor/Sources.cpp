@@ -4,28 +4,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 Sources::Source& Sources::heard(const sockaddr_in& from, LinkStats::Clock::time_point arrival) {
-  Source* oldest = &sources_[0];
-  for (Source& source : sources_) {
-    if (source.used && source.address == from.sin_addr.s_addr && source.port == from.sin_port) {
-      oldest = &source;
-      break;
-    }
-    if (!source.used || (oldest->used && source.lastHeard < oldest->lastHeard)) {
-      oldest = &source;
-    }
+  const auto same = [&](const Source& source) {
+    return source.used && source.address == from.sin_addr.s_addr && source.port == from.sin_port;
+  };
+  auto found = std::find_if(sources_.begin(), sources_.end(), same);
+  if (found == sources_.end()) {
+    // A free entry first, else the one heard longest ago.
+    found =
+        std::min_element(sources_.begin(), sources_.end(), [](const Source& a, const Source& b) {
+          return std::tie(a.used, a.lastHeard) < std::tie(b.used, b.lastHeard);
+        });
+    found->stats.reset();
+    found->address = from.sin_addr.s_addr;
+    found->port = from.sin_port;
+    found->used = true;
+    found->lastHeard = arrival;
   }
-  Source& source = *oldest;
-  if (!source.used || source.address != from.sin_addr.s_addr || source.port != from.sin_port) {
-    source.stats.reset();
-    source.address = from.sin_addr.s_addr;
-    source.port = from.sin_port;
-    source.used = true;
-  }
-  source.lastHeard = std::max(source.lastHeard, arrival);
-  source.stats.record(arrival);
-  return source;
+  found->lastHeard = std::max(found->lastHeard, arrival);
+  found->stats.record(arrival);
+  return *found;
 }
 
 std::size_t Sources::recent(LinkStats::Clock::time_point now,

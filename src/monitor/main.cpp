@@ -22,8 +22,8 @@ using Clock = LinkStats::Clock;
 
 constexpr const char* kDefaultListenAddress = "127.0.0.1";
 // How often the screen is redrawn.
-constexpr auto kRedraw = std::chrono::milliseconds(50);
-constexpr int kRedrawMs = 50;
+constexpr std::chrono::milliseconds kRedraw(50);
+constexpr int kRedrawMs = static_cast<int>(kRedraw.count());
 
 volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t suspendRequested = 0;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "console/Console.h"
 
 namespace {
 
@@ -94,14 +97,17 @@ void CapturedOutput::end(Stream& stream) {
   }
   std::fclose(stream.capture);
   stream.capture = nullptr;
-#ifdef _WIN32
-  // Windows lines end in CR LF; the tests compare lines, in one form everywhere.
-  std::string lines;
-  for (std::size_t i = 0; i < stream.text.size(); ++i) {
-    if (!(stream.text[i] == '\r' && i + 1 < stream.text.size() && stream.text[i + 1] == '\n')) {
-      lines += stream.text[i];
+  // The tests compare lines in one form everywhere, whatever ends them on this system.
+  const std::string end = kLineEnd;
+  if (end != "\n") {
+    std::string lines;
+    for (std::size_t at = 0, next; at < stream.text.size(); at = next + end.size()) {
+      next = std::min(stream.text.find(end, at), stream.text.size());
+      lines.append(stream.text, at, next - at);
+      if (next < stream.text.size()) {
+        lines += '\n';
+      }
     }
+    stream.text = lines;
   }
-  stream.text = lines;
-#endif
 }
