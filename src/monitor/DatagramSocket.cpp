@@ -51,18 +51,24 @@ bool DatagramSocket::wait(int timeoutMs) {
   return poll(&ready, 1, timeoutMs) == 1;
 }
 
-bool DatagramSocket::receive(DatagramBatch& batch) {
-  for (std::size_t i = 0; i < DatagramBatch::kDatagrams; ++i) {
-    DatagramBatch::Datagram& datagram = batch.datagrams[i];
-    batch.vectors[i] = iovec{datagram.bytes, sizeof datagram.bytes};
-    msghdr& header = batch.headers[i].msg_hdr;
-    header = msghdr{};
-    header.msg_name = &datagram.source;
-    header.msg_namelen = sizeof datagram.source;
-    header.msg_iov = &batch.vectors[i];
+DatagramBatch::DatagramBatch() {
+  for (std::size_t i = 0; i < kDatagrams; ++i) {
+    vectors[i] = iovec{datagrams[i].bytes, sizeof datagrams[i].bytes};
+    msghdr& header = headers[i].msg_hdr;
+    header.msg_name = &datagrams[i].source;
+    header.msg_iov = &vectors[i];
     header.msg_iovlen = 1;
-    header.msg_control = batch.controls[i].data();
+    header.msg_control = controls[i].data();
+  }
+}
+
+bool DatagramSocket::receive(DatagramBatch& batch) {
+  // Only the lengths change: the kernel writes back what it filled in.
+  for (std::size_t i = 0; i < DatagramBatch::kDatagrams; ++i) {
+    msghdr& header = batch.headers[i].msg_hdr;
+    header.msg_namelen = sizeof batch.datagrams[i].source;
     header.msg_controllen = batch.controls[i].size();
+    header.msg_flags = 0;
   }
   // MSG_TRUNC reports each datagram's real size even when it does not fit.
   const int received = recvmmsg(fd_, batch.headers.data(), DatagramBatch::kDatagrams,

@@ -9,8 +9,13 @@
 #include <cstdint>
 
 // Room for one batch of datagrams, made once: each datagram's first bytes (enough to tell a
-// frame from anything else), its real size, its sender and when the kernel received it.
+// frame from anything else), its real size, its sender and when the kernel received it. The
+// kernel's headers point into it from construction on, so it stays where it was made.
 struct DatagramBatch {
+  DatagramBatch();
+  DatagramBatch(const DatagramBatch&) = delete;
+  DatagramBatch& operator=(const DatagramBatch&) = delete;
+
   static constexpr std::size_t kDatagrams = 64;
   static constexpr std::size_t kKeptBytes = 64;  // a frame is 48; more only needs its size
 

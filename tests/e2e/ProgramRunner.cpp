@@ -222,6 +222,7 @@ RunResult runProgram(const RunOptions& options) {
   // A full pipe is held open but never read.
   bool outOpen = !options.outFull;
   bool errOpen = !options.errFull;
+  bool outClosed = false;  // by the test, as a reader that went away
   auto take = [&](std::vector<Datagram> datagrams) {
     for (Datagram& datagram : datagrams) {
       result.arrivals.push_back(datagram.arrival);
@@ -255,6 +256,7 @@ RunResult runProgram(const RunOptions& options) {
             lineCount(result.out) >= static_cast<std::size_t>(options.closeOutAfterLines)) {
           close(spawned.out);  // the reader goes away, as head does
           outOpen = false;
+          outClosed = true;
         }
       } else if (ready.fd == spawned.err) {
         errOpen = readInto(ready.fd, result.err, &result.partialReads);
@@ -283,8 +285,7 @@ RunResult runProgram(const RunOptions& options) {
       kill(child, SIGKILL);
     }
   }
-  if (options.closeOutAfterLines == 0 ||
-      lineCount(result.out) < static_cast<std::size_t>(options.closeOutAfterLines)) {
+  if (!outClosed) {
     close(spawned.out);
   }
   close(spawned.err);

@@ -44,8 +44,23 @@ const char* setting(const char* name) {
   return value != nullptr ? value : "";
 }
 
-[[noreturn]] void badSetting(const char* name, const std::string& value, const char* wanted);
-bool wholeNumber(const std::string& text, long lowest, long highest, long& value);
+// A setting the tests got wrong must not pass for another one: the process ends, saying which.
+[[noreturn]] void badSetting(const char* name, const std::string& value, const char* wanted) {
+  std::fprintf(stderr, "virtual joystick: %s='%s' is not %s\n", name, value.c_str(), wanted);
+  std::fflush(stderr);
+  std::_Exit(2);
+}
+
+// A whole decimal number within [lowest, highest], or false.
+bool wholeNumber(const std::string& text, long lowest, long highest, long& value) {
+  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0' && value >= lowest && value <= highest;
+}
 
 long readPasses() {
   const std::string text = setting("VJOY_PASSES");
@@ -63,6 +78,7 @@ struct Settings {
   bool noName = std::strcmp(setting("VJOY_NO_NAME"), "1") == 0;
   bool move = std::strcmp(setting("VJOY_MOVE"), "1") == 0;
   bool sweep = std::strcmp(setting("VJOY_SWEEP"), "1") == 0;
+  bool gamepad = std::strcmp(setting("VJOY_GAMEPAD"), "1") == 0;
   long passes = readPasses();
 };
 
@@ -109,24 +125,6 @@ SDL_Joystick* realJoystickOpen(int deviceIndex) {
   return open(deviceIndex);
 }
 
-// A setting the tests got wrong must not pass for another one: the process ends, saying which.
-[[noreturn]] void badSetting(const char* name, const std::string& value, const char* wanted) {
-  std::fprintf(stderr, "virtual joystick: %s='%s' is not %s\n", name, value.c_str(), wanted);
-  std::fflush(stderr);
-  std::_Exit(2);
-}
-
-// A whole decimal number within [lowest, highest], or false.
-bool wholeNumber(const std::string& text, long lowest, long highest, long& value) {
-  if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) {
-    return false;
-  }
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text.c_str(), &end, 10);
-  return errno == 0 && *end == '\0' && value >= lowest && value <= highest;
-}
-
 // Splits text at each separator; an empty text has no parts.
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -161,7 +159,7 @@ void plugDevices() {
     pad.buttons = static_cast<int>(counts[1]);
     pad.hats = static_cast<int>(counts[2]);
     pad.name = names.back().c_str();
-    pad.gamepad = std::strcmp(setting("VJOY_GAMEPAD"), "1") == 0;
+    pad.gamepad = settings().gamepad;
     const int index = attachVirtualPad(pad);
     if (index < 0) {
       std::fprintf(stderr, "virtual joystick: cannot attach '%s': %s\n", devices[count].c_str(),
