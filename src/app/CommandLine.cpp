@@ -59,11 +59,11 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
     if (std::strcmp(option, "--list") == 0) {
       settings.action = Action::List;
     } else if (std::strcmp(option, "--gamepad") == 0) {
-      settings.gamepad = true;
+      settings.joystick.gamepad = true;
     } else if ((value = optionValue(option, "--device", argc, argv, first)) != nullptr) {
-      settings.device = value;
+      settings.joystick.device = value;
     } else if ((value = optionValue(option, "--mappings", argc, argv, first)) != nullptr) {
-      settings.mappings = value;
+      settings.joystick.mappings = value;
     } else {
       printLine(ConsoleStream::Error, "Unknown option: %s", option);
       printLine(ConsoleStream::Error, "Usage: %s [options] send.ip.addr.v4 [Frequency]", program);

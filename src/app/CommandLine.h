@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "joystick/DeviceChoice.h"
+
 inline constexpr const char* kDefaultAddress = "127.0.0.1";
 inline constexpr std::int32_t kDefaultFrequency = 5;
 
@@ -12,9 +14,7 @@ enum class Action { Stream, Help, Version, List };
 struct Settings {
   const char* program = "joystick-udp";  // argument 0, for the usage and help lines
   Action action = Action::Stream;
-  const char* device = nullptr;           // --device: which controller to open; null for the first
-  bool gamepad = false;                   // --gamepad: read it through SDL's game controller layout
-  const char* mappings = nullptr;         // --mappings: a file of gamepad mappings to load
+  JoystickChoice joystick;                // --device, --gamepad and --mappings
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used

@@ -27,13 +27,9 @@ int run(int argc, char* argv[]) {
     printLine(ConsoleStream::Output, "joystick-udp %s", JOYSTICK_UDP_VERSION);
     return 0;
   }
-  JoystickChoice choice;
-  choice.device = settings.device;
-  choice.gamepad = settings.gamepad;
-  choice.mappings = settings.mappings;
   if (settings.action == Action::List) {
     JoystickReader reader;
-    return reader.list(choice) ? 0 : 1;
+    return reader.list(settings.joystick) ? 0 : 1;
   }
   printLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
             settings.frequency);
@@ -45,7 +41,7 @@ int run(int argc, char* argv[]) {
   const std::int64_t periodMs = periodMilliseconds(settings.frequency);
 
   JoystickReader reader;
-  if (!reader.open(choice)) {
+  if (!reader.open(settings.joystick)) {
     return 1;
   }
   // The driver does not ask whether set-up worked: a failed sender has said why, and each of

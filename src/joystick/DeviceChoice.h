@@ -1,5 +1,12 @@
 #pragma once
 
+// Which controller to open, and how to read it.
+struct JoystickChoice {
+  const char* device = nullptr;    // an index, GUID, path or part of a name; null for the first
+  bool gamepad = false;            // through SDL's game controller layout
+  const char* mappings = nullptr;  // a file of gamepad mappings to load first; may be null
+};
+
 // How --device text names a controller: 32 hex digits are a GUID, another number an index,
 // text that starts with '/' or '\' a device path, anything else a part of the name.
 enum class DeviceKind { Index, Guid, Path, Name };

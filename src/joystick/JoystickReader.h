@@ -7,14 +7,8 @@
 #include <string>
 
 #include "joystick/ChannelFrame.h"
+#include "joystick/DeviceChoice.h"
 #include "joystick/GamepadLayout.h"
-
-// Which controller to open, and how to read it.
-struct JoystickChoice {
-  const char* device = nullptr;    // an index, GUID, path or part of a name; null for the first
-  bool gamepad = false;            // through SDL's game controller layout
-  const char* mappings = nullptr;  // a file of gamepad mappings to load first; may be null
-};
 
 // Owns SDL's joystick subsystem and the controller it opens. Call open() (or list()) once, then
 // read() once per pass; read() turns false for good when the controller is unplugged. The

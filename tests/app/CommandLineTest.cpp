@@ -47,9 +47,9 @@ TEST_P(ArgumentCount, SelectsTheSettingsOrPrintsUsage) {
   EXPECT_EQ(settings.action, c.action);
   EXPECT_STREQ(settings.address, c.address);
   EXPECT_EQ(settings.frequency, c.frequency);
-  EXPECT_STREQ(settings.device, c.device);
-  EXPECT_EQ(settings.gamepad, c.gamepad);
-  EXPECT_STREQ(settings.mappings, c.mappings);
+  EXPECT_STREQ(settings.joystick.device, c.device);
+  EXPECT_EQ(settings.joystick.gamepad, c.gamepad);
+  EXPECT_STREQ(settings.joystick.mappings, c.mappings);
 }
 
 std::string usage(const std::string& program) {

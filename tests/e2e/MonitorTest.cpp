@@ -9,23 +9,14 @@
 
 #include <atomic>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
+#include "support/Lines.h"
 
 namespace {
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> all;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    all.push_back(line);
-  }
-  return all;
-}
 
 // Sends raw bytes from an unbound socket of the test's own.
 void sendRaw(const char* address, const std::vector<unsigned char>& bytes) {
@@ -53,7 +44,7 @@ TEST(Monitor, ShowsEveryFrameTheProgramSends) {
   const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.err, "");
-  const std::vector<std::string> shown = lines(ended.out);
+  const std::vector<std::string> shown = linesOf(ended.out);
   ASSERT_EQ(shown.size(), 3u) << ended.out;
   const std::regex frame(kStamp +
                          "1000 1500 1999 1500 1500 1500 1500 1500 2000 1000 2000 1000 1000"
@@ -88,7 +79,7 @@ TEST(Monitor, ReportsMalformedAndOutOfRangeDatagrams) {
       "2001( 2000){23} out-of-range",
       "1000( 2000){23}",
   };
-  const std::vector<std::string> shown = lines(ended.out);
+  const std::vector<std::string> shown = linesOf(ended.out);
   ASSERT_EQ(shown.size(), expected.size()) << ended.out;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_TRUE(std::regex_match(shown[i], std::regex(kStamp + expected[i] + "$"))) << shown[i];

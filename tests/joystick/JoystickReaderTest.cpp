@@ -187,41 +187,37 @@ TEST_F(JoystickReaderTest, FollowsTheControlsWithoutQueueingEvents) {
   EXPECT_EQ(frame.data(), storage);
 }
 
-struct AxisCase {
+// A position and the channel it gives, for the axis and the trigger tables.
+struct PositionCase {
   Sint16 position;
   std::uint16_t channel;
 };
 
-class AxisMapping : public ::testing::TestWithParam<AxisCase> {};
+class AxisMapping : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(AxisMapping, TruncatesOntoTheChannelRange) {
   EXPECT_EQ(axisToChannel(GetParam().position), GetParam().channel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, AxisMapping,
-                         ::testing::Values(AxisCase{-32768, 1000}, AxisCase{-32703, 1000},
-                                           AxisCase{-32702, 1001}, AxisCase{-16384, 1250},
-                                           AxisCase{-66, 1498}, AxisCase{-65, 1499},
-                                           AxisCase{-1, 1499}, AxisCase{0, 1500},
-                                           AxisCase{65, 1500}, AxisCase{66, 1501},
-                                           AxisCase{16384, 1750}, AxisCase{32767, 1999}));
+                         ::testing::Values(PositionCase{-32768, 1000}, PositionCase{-32703, 1000},
+                                           PositionCase{-32702, 1001}, PositionCase{-16384, 1250},
+                                           PositionCase{-66, 1498}, PositionCase{-65, 1499},
+                                           PositionCase{-1, 1499}, PositionCase{0, 1500},
+                                           PositionCase{65, 1500}, PositionCase{66, 1501},
+                                           PositionCase{16384, 1750}, PositionCase{32767, 1999}));
 
-struct TriggerCase {
-  Sint16 position;
-  std::uint16_t channel;
-};
-
-class TriggerMapping : public ::testing::TestWithParam<TriggerCase> {};
+class TriggerMapping : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(TriggerMapping, RunsFromReleasedToFullyPressed) {
   EXPECT_EQ(triggerToChannel(GetParam().position), GetParam().channel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, TriggerMapping,
-                         ::testing::Values(TriggerCase{-32768, 1000}, TriggerCase{-1, 1000},
-                                           TriggerCase{0, 1000}, TriggerCase{32, 1000},
-                                           TriggerCase{33, 1001}, TriggerCase{16384, 1500},
-                                           TriggerCase{32767, 1999}));
+                         ::testing::Values(PositionCase{-32768, 1000}, PositionCase{-1, 1000},
+                                           PositionCase{0, 1000}, PositionCase{32, 1000},
+                                           PositionCase{33, 1001}, PositionCase{16384, 1500},
+                                           PositionCase{32767, 1999}));
 
 struct GamepadCase {
   const char* what;

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/Lines.h"
 
 namespace {
 
@@ -27,15 +28,6 @@ std::string plain(double seconds, const char* source, std::size_t size,
                   const DecodedDatagram& decoded) {
   char line[kPlainLineCapacity];
   return std::string(line, plainLine(line, seconds, source, size, decoded));
-}
-
-std::vector<std::string> linesOf(const std::string& screen) {
-  std::vector<std::string> lines;
-  std::istringstream stream(screen);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 TEST(PlainLine, ShowsTimeSourceAndValues) {
