@@ -9,9 +9,9 @@
 
 #include "VirtualJoystick.h"
 #include "joystick/JoystickReader.h"
-#include "net/FrameCodec.h"
 #include "net/UdpSender.h"
 #include "support/UdpReceiver.h"
+#include "wire/FrameCodec.h"
 
 namespace {
 

@@ -55,6 +55,14 @@ def udp_drops(pid, address):
     return -1
 
 
+def preloading(library, **settings):
+    """The environment that preloads the library. The loader splits LD_PRELOAD at spaces, so the
+    library goes by its name and is found in its folder, whatever the folder's path holds."""
+    folder, name = os.path.split(os.path.abspath(library))
+    paths = [folder] + [p for p in os.environ.get("LD_LIBRARY_PATH", "").split(":") if p]
+    return dict(os.environ, LD_PRELOAD=name, LD_LIBRARY_PATH=":".join(paths), **settings)
+
+
 class Bench:
     def __init__(self, program, minimal, preload):
         self.commands = {"joystick-udp": program, "minimal loop": minimal}
@@ -63,8 +71,8 @@ class Bench:
     def run(self, which, address, frequency, passes, move=False, prefix=(),
             stdout=subprocess.DEVNULL):
         """Runs one program to the end; returns (wall seconds, rusage, start time in ns)."""
-        env = dict(os.environ, LD_PRELOAD=self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
-                   VJOY_PASSES=str(passes), VJOY_MOVE="1" if move else "0")
+        env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_PASSES=str(passes),
+                         VJOY_MOVE="1" if move else "0")
         started_ns = time.clock_gettime_ns(time.CLOCK_REALTIME)
         started = time.perf_counter()
         child = subprocess.Popen([*prefix, self.commands[which], address, str(frequency)],
@@ -197,8 +205,8 @@ class Bench:
         for frequency in (5, 50):
             for index, name in enumerate(self.commands):
                 address = f"127.70.4.{len(runs) + 1}"
-                env = dict(os.environ, LD_PRELOAD=self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
-                           VJOY_PASSES=str(frequency * seconds))
+                env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
+                                 VJOY_PASSES=str(frequency * seconds))
                 child = subprocess.Popen([self.commands[name], address, str(frequency)], env=env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 runs.append((frequency, name, child))

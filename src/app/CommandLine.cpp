@@ -1,9 +1,10 @@
 #include "app/CommandLine.h"
 
-#include <cstring>
 #include <limits>
 
 #include "console/Console.h"
+#include "options/OptionParser.h"
+#include "wire/FrameCodec.h"
 
 namespace {
 
@@ -13,25 +14,6 @@ bool isSpace(char c) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isOption(const char* argument) {
-  return std::strncmp(argument, "--", 2) == 0 || std::strcmp(argument, "-h") == 0;
-}
-
-// The option's value: what follows '=' in the same argument, else the next argument.
-const char* optionValue(const char* argument, const char* name, int argc, char* argv[], int& i) {
-  const std::size_t length = std::strlen(name);
-  if (std::strncmp(argument, name, length) != 0) {
-    return nullptr;
-  }
-  if (argument[length] == '=') {
-    return argument + length + 1;
-  }
-  if (argument[length] != '\0') {
-    return nullptr;
-  }
-  return i + 1 < argc ? argv[++i] : "";
-}
-
 }  // namespace
 
 bool parseCommandLine(int argc, char* argv[], Settings& settings) {
@@ -39,44 +21,31 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   if (argc >= 1 && argv[0] != nullptr) {
     settings.program = argv[0];
   }
-  const char* const program = settings.program;
-  int first = 1;  // the first plain argument
-  for (; first < argc && isOption(argv[first]); ++first) {
-    const char* option = argv[first];
-    const char* value = nullptr;
-    if (std::strcmp(option, "--") == 0) {
-      ++first;
-      break;
-    }
-    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+  bool list = false;
+  OptionParser options(settings.program, "[options] send.ip.addr.v4 [Frequency]");
+  options.flag("--list", list);
+  options.flag("--gamepad", settings.joystick.gamepad);
+  options.value("--device", settings.joystick.device);
+  options.value("--mappings", settings.joystick.mappings);
+  switch (options.parse(argc, argv)) {
+    case OptionParser::Outcome::Help:
       settings.action = Action::Help;
       return true;
-    }
-    if (std::strcmp(option, "--version") == 0) {
+    case OptionParser::Outcome::Version:
       settings.action = Action::Version;
       return true;
-    }
-    if (std::strcmp(option, "--list") == 0) {
-      settings.action = Action::List;
-    } else if (std::strcmp(option, "--gamepad") == 0) {
-      settings.joystick.gamepad = true;
-    } else if ((value = optionValue(option, "--device", argc, argv, first)) != nullptr) {
-      settings.joystick.device = value;
-    } else if ((value = optionValue(option, "--mappings", argc, argv, first)) != nullptr) {
-      settings.joystick.mappings = value;
-    } else {
-      printLine(ConsoleStream::Error, "Unknown option: %s", option);
-      printLine(ConsoleStream::Error, "Usage: %s [options] send.ip.addr.v4 [Frequency]", program);
+    case OptionParser::Outcome::Refused:
       return false;
-    }
-    if (value != nullptr && *value == '\0') {
-      printLine(ConsoleStream::Error, "Option %s needs a value", option);
-      return false;
-    }
+    case OptionParser::Outcome::Proceed:
+      break;
   }
+  if (list) {
+    settings.action = Action::List;
+  }
+  const int first = options.firstPlain();
   const int plain = argc < 1 ? 3 : argc - first;
   if (plain > 2) {
-    printLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", program);
+    printLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", settings.program);
     return false;
   }
   if (plain >= 1) {
@@ -90,9 +59,15 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
 }
 
 void printHelp(const char* program) {
+  printLine(ConsoleStream::Output, "Usage: %s [options] [address [frequency]]", program);
+  printLine(
+      ConsoleStream::Output,
+      "Sends the first game controller's axes and buttons, sampled [frequency] times a second");
+  printLine(ConsoleStream::Output,
+            "(default %d), as %u-byte UDP datagrams to [address] (IPv4, default %s), port %u.",
+            static_cast<int>(kDefaultFrequency), static_cast<unsigned>(kFrameBytes),
+            kDefaultAddress, static_cast<unsigned>(kDestinationPort));
   static const char* const kLines[] = {
-      "Sends the first game controller's axes and buttons, sampled [frequency] times a second",
-      "(default 5), as 48-byte UDP datagrams to [address] (IPv4, default 127.0.0.1), port 1066.",
       "",
       "Options:",
       "  --list             list the controllers SDL sees, and end",
@@ -106,7 +81,6 @@ void printHelp(const char* program) {
       "",
       "README.md (in /usr/share/doc/joystick-udp, or beside the program) tells the rest.",
   };
-  printLine(ConsoleStream::Output, "Usage: %s [options] [address [frequency]]", program);
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);
   }

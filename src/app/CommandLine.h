@@ -20,10 +20,10 @@ struct Settings {
   const char* frequencyText = nullptr;  // as typed; null when the default is used
 };
 
-// Reads "[options] [address [frequency]]" from the arguments (argv[0] is the program path). An
-// option is a leading argument that starts with "--", or "-h", up to a lone "--"; the rest
-// follow the plain command line exactly. Prints why and returns false on an unknown option, a
-// missing option value or more than two other arguments.
+// Reads "[options] [address [frequency]]" from the arguments (argv[0] is the program path), the
+// options in the grammar both programs share (OptionParser); the rest follow the plain command
+// line exactly. Prints why and returns false on an unknown option, a missing option value or
+// more than two other arguments.
 bool parseCommandLine(int argc, char* argv[], Settings& settings);
 
 // What --help prints.

@@ -47,7 +47,8 @@ int run(int argc, char* argv[]) {
   // The driver does not ask whether set-up worked: a failed sender has said why, and each of
   // its sends fails until the joystick goes.
   UdpSender sender(settings.address, kDestinationPort);
-  printLine(ConsoleStream::Output, "Sending data to %s:1066", settings.address);
+  printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
+            static_cast<unsigned>(kDestinationPort));
 
   preparePauses();
   ChannelFrame frame;

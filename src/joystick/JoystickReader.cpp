@@ -6,6 +6,7 @@
 
 #include "console/Console.h"
 #include "joystick/DeviceChoice.h"
+#include "wire/GamepadLayout.h"
 
 namespace {
 // What the "Opened joystick" line shows for a device that SDL gives no name.
@@ -18,6 +19,55 @@ struct Guid {
   }
   char text[33];
 };
+
+// The layout's channels are SDL's axes and buttons in SDL's own order.
+constexpr SDL_GameControllerAxis gamepadAxis(int channel) {
+  return static_cast<SDL_GameControllerAxis>(channel);
+}
+constexpr SDL_GameControllerButton gamepadButton(int channel) {
+  return static_cast<SDL_GameControllerButton>(channel - kAxisChannels);
+}
+
+constexpr bool sameLabel(const char* a, const char* b) {
+  for (; *a != '\0' && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+// Whether SDL's control and the layout's channel for it are the same thing.
+constexpr bool is(SDL_GameControllerAxis axis, GamepadControl control, const char* label) {
+  const GamepadChannel& channel = kGamepadLayout[static_cast<std::size_t>(axis)];
+  return channel.control == control && sameLabel(channel.label, label);
+}
+constexpr bool is(SDL_GameControllerButton button, const char* label) {
+  const GamepadChannel& channel = kGamepadLayout[static_cast<std::size_t>(button + kAxisChannels)];
+  return channel.control == GamepadControl::Button && sameLabel(channel.label, label);
+}
+
+static_assert(SDL_CONTROLLER_AXIS_MAX <= kAxisChannels &&
+                  is(SDL_CONTROLLER_AXIS_LEFTX, GamepadControl::Stick, "left X") &&
+                  is(SDL_CONTROLLER_AXIS_LEFTY, GamepadControl::Stick, "left Y") &&
+                  is(SDL_CONTROLLER_AXIS_RIGHTX, GamepadControl::Stick, "right X") &&
+                  is(SDL_CONTROLLER_AXIS_RIGHTY, GamepadControl::Stick, "right Y") &&
+                  is(SDL_CONTROLLER_AXIS_TRIGGERLEFT, GamepadControl::Trigger, "trigger L") &&
+                  is(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, GamepadControl::Trigger, "trigger R"),
+              "the layout's axis channels are SDL's axes, in SDL's order");
+static_assert(is(SDL_CONTROLLER_BUTTON_A, "A") && is(SDL_CONTROLLER_BUTTON_B, "B") &&
+                  is(SDL_CONTROLLER_BUTTON_X, "X") && is(SDL_CONTROLLER_BUTTON_Y, "Y") &&
+                  is(SDL_CONTROLLER_BUTTON_BACK, "back") &&
+                  is(SDL_CONTROLLER_BUTTON_GUIDE, "guide") &&
+                  is(SDL_CONTROLLER_BUTTON_START, "start") &&
+                  is(SDL_CONTROLLER_BUTTON_LEFTSTICK, "stick L") &&
+                  is(SDL_CONTROLLER_BUTTON_RIGHTSTICK, "stick R") &&
+                  is(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "bumper L") &&
+                  is(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "bumper R") &&
+                  is(SDL_CONTROLLER_BUTTON_DPAD_UP, "pad up") &&
+                  is(SDL_CONTROLLER_BUTTON_DPAD_DOWN, "pad down") &&
+                  is(SDL_CONTROLLER_BUTTON_DPAD_LEFT, "pad left") &&
+                  is(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "pad right") &&
+                  is(SDL_CONTROLLER_BUTTON_MISC1, "misc 1") &&
+                  SDL_CONTROLLER_BUTTON_MISC1 + 1 == kButtonChannels,
+              "the layout's button channels are SDL's buttons A to Misc1, in SDL's order");
 }  // namespace
 
 JoystickReader::~JoystickReader() {
@@ -123,14 +173,20 @@ bool JoystickReader::openGamepad(int index) {
   }
   joystick_ = SDL_GameControllerGetJoystick(controller_);
   // The mapping does not change while the controller is open: what it lacks is asked once.
-  for (int i = 0; i < kGamepadAxes; ++i) {
-    hasAxis_[static_cast<std::size_t>(i)] =
-        SDL_GameControllerHasAxis(controller_, static_cast<SDL_GameControllerAxis>(i)) == SDL_TRUE;
-  }
-  for (int i = 0; i < kGamepadButtons; ++i) {
-    hasButton_[static_cast<std::size_t>(i)] =
-        SDL_GameControllerHasButton(controller_, static_cast<SDL_GameControllerButton>(i)) ==
-        SDL_TRUE;
+  for (int channel = 0; channel < kFrameChannels; ++channel) {
+    bool mapped = false;
+    switch (kGamepadLayout[static_cast<std::size_t>(channel)].control) {
+      case GamepadControl::Stick:
+      case GamepadControl::Trigger:
+        mapped = SDL_GameControllerHasAxis(controller_, gamepadAxis(channel)) == SDL_TRUE;
+        break;
+      case GamepadControl::Button:
+        mapped = SDL_GameControllerHasButton(controller_, gamepadButton(channel)) == SDL_TRUE;
+        break;
+      case GamepadControl::None:
+        break;
+    }
+    mapped_[static_cast<std::size_t>(channel)] = mapped;
   }
   return true;
 }
@@ -198,19 +254,25 @@ bool JoystickReader::read(ChannelFrame& frame) {
 }
 
 void JoystickReader::readGamepad(std::uint16_t* channels) {
-  for (int i = 0; i < kGamepadAxes; ++i) {
-    if (hasAxis_[static_cast<std::size_t>(i)]) {
-      const auto axis = static_cast<SDL_GameControllerAxis>(i);
-      const Sint16 position = SDL_GameControllerGetAxis(controller_, axis);
-      channels[i] = axis < SDL_CONTROLLER_AXIS_TRIGGERLEFT ? axisToChannel(position)
-                                                           : triggerToChannel(position);
+  for (int channel = 0; channel < kFrameChannels; ++channel) {
+    if (!mapped_[static_cast<std::size_t>(channel)]) {
+      continue;
     }
-  }
-  std::uint16_t* const buttonChannels = channels + kAxisChannels;
-  for (int i = 0; i < kGamepadButtons; ++i) {
-    if (hasButton_[static_cast<std::size_t>(i)]) {
-      buttonChannels[i] = buttonToChannel(
-          SDL_GameControllerGetButton(controller_, static_cast<SDL_GameControllerButton>(i)) != 0);
+    switch (kGamepadLayout[static_cast<std::size_t>(channel)].control) {
+      case GamepadControl::Stick:
+        channels[channel] =
+            axisToChannel(SDL_GameControllerGetAxis(controller_, gamepadAxis(channel)));
+        break;
+      case GamepadControl::Trigger:
+        channels[channel] =
+            triggerToChannel(SDL_GameControllerGetAxis(controller_, gamepadAxis(channel)));
+        break;
+      case GamepadControl::Button:
+        channels[channel] =
+            buttonToChannel(SDL_GameControllerGetButton(controller_, gamepadButton(channel)) != 0);
+        break;
+      case GamepadControl::None:
+        break;
     }
   }
 }

@@ -8,7 +8,6 @@
 
 #include "joystick/ChannelFrame.h"
 #include "joystick/DeviceChoice.h"
-#include "joystick/GamepadLayout.h"
 
 // Owns SDL's joystick subsystem and the controller it opens. Call open() (or list()) once, then
 // read() once per pass; read() turns false for good when the controller is unplugged. The
@@ -42,8 +41,7 @@ class JoystickReader {
 
   SDL_Joystick* joystick_ = nullptr;          // null until open() succeeds
   SDL_GameController* controller_ = nullptr;  // set only for a controller read as a gamepad
-  // Which of the layout's controls the controller's mapping has; set with controller_.
-  std::array<bool, kGamepadAxes> hasAxis_{};
-  std::array<bool, kGamepadButtons> hasButton_{};
+  // Which channels of the gamepad layout the controller's mapping has; set with controller_.
+  std::array<bool, kFrameChannels> mapped_{};
   std::string name_;  // as SDL named the device when it was opened
 };

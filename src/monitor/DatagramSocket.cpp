@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "console/Console.h"
 
 namespace {
 // A back-to-back sender fills the default buffer (about 200 KiB) within tens of milliseconds
@@ -27,12 +28,13 @@ bool DatagramSocket::bind(const char* address, std::uint16_t port) {
   local.sin_family = AF_INET;
   local.sin_port = htons(port);
   if (inet_aton(address, &local.sin_addr) == 0) {
-    std::fprintf(stderr, "Invalid address: %s\n", address);
+    printLine(ConsoleStream::Error, "Invalid address: %s", address);
     return false;
   }
   fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    std::fprintf(stderr, "Cannot listen on %s:%u: %s\n", address, port, std::strerror(errno));
+    printLine(ConsoleStream::Error, "Cannot listen on %s:%u: %s", address,
+              static_cast<unsigned>(port), std::strerror(errno));
     return false;
   }
   // Past the system's limit only where that is allowed; otherwise as much as the limit gives.

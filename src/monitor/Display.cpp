@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "net/ChannelLabels.h"
+#include "wire/GamepadLayout.h"
 
 namespace {
 
@@ -15,7 +15,8 @@ std::string cell(int channel, const ScreenFacts& facts) {
   const bool axis = channel < kAxisChannels;
   char label[32];
   if (facts.gamepadLayout) {
-    std::snprintf(label, sizeof label, "%-9s ", kGamepadLabels[static_cast<std::size_t>(channel)]);
+    std::snprintf(label, sizeof label, "%-9s ",
+                  kGamepadLayout[static_cast<std::size_t>(channel)].label);
   } else {
     std::snprintf(label, sizeof label, "%-6s %2d ", axis ? "axis" : "button",
                   axis ? channel : channel - kAxisChannels);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/FrameCodec.h"
+#include "wire/FrameCodec.h"
 
 // One line per datagram, for pipes and logs: seconds since the start with three decimals, the
 // source as address:port, then the 24 values (and " out-of-range" when one lies outside

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "console/Console.h"
 #include "monitor/DatagramSocket.h"
 #include "monitor/Display.h"
 #include "monitor/LinkStats.h"
 #include "monitor/Sources.h"
 #include "monitor/Terminal.h"
-#include "net/UdpSender.h"
+#include "options/OptionParser.h"
+#include "wire/FrameCodec.h"
 
 namespace {
 
@@ -56,16 +58,21 @@ void handle(int signal) {
 }
 
 void printHelp(const char* program) {
-  std::printf(
-      "Usage: %s [options] [address]\n"
-      "Shows what arrives on UDP port %u of a local IPv4 address (default %s; 0.0.0.0 for\n"
-      "every one): on a terminal a screen of the latest frame, the rate, the gaps and the\n"
-      "senders, redrawn in place; anywhere else one line per datagram. Ctrl+C ends it.\n"
-      "  --gamepad   label the channels as joystick-udp --gamepad fills them\n"
-      "  --help, -h  show this, and end\n"
-      "  --version   show the version, and end\n"
-      "README.md (in /usr/share/doc/joystick-udp, or beside the program) tells the rest.\n",
-      program, static_cast<unsigned>(kDestinationPort), kDefaultListenAddress);
+  printLine(ConsoleStream::Output, "Usage: %s [options] [address]", program);
+  printLine(ConsoleStream::Output,
+            "Shows what arrives on UDP port %u of a local IPv4 address (default %s; 0.0.0.0 for",
+            static_cast<unsigned>(kDestinationPort), kDefaultListenAddress);
+  static const char* const kLines[] = {
+      "every one): on a terminal a screen of the latest frame, the rate, the gaps and the",
+      "senders, redrawn in place; anywhere else one line per datagram. Ctrl+C ends it.",
+      "  --gamepad   label the channels as joystick-udp --gamepad fills them",
+      "  --help, -h  show this, and end",
+      "  --version   show the version, and end",
+      "README.md (in /usr/share/doc/joystick-udp, or beside the program) tells the rest.",
+  };
+  for (const char* line : kLines) {
+    printLine(ConsoleStream::Output, "%s", line);
+  }
 }
 
 DecodedDatagram decode(const DatagramBatch::Datagram& datagram) {
@@ -197,32 +204,25 @@ int runScreen(DatagramSocket& socket, const char* address, bool gamepadLayout) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const char* const program = argc >= 1 && argv[0] != nullptr ? argv[0] : "joystick-udp-monitor";
   bool gamepadLayout = false;
-  int first = 1;  // the first plain argument
-  for (; first < argc &&
-         (std::strncmp(argv[first], "--", 2) == 0 || std::strcmp(argv[first], "-h") == 0);
-       ++first) {
-    const char* option = argv[first];
-    if (std::strcmp(option, "--") == 0) {
-      ++first;
-      break;
-    }
-    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
-      printHelp(argv[0]);
+  OptionParser options(program, "[options] [address]");
+  options.flag("--gamepad", gamepadLayout);
+  switch (options.parse(argc, argv)) {
+    case OptionParser::Outcome::Help:
+      printHelp(program);
       return 0;
-    }
-    if (std::strcmp(option, "--version") == 0) {
-      std::printf("joystick-udp-monitor %s\n", JOYSTICK_UDP_VERSION);
+    case OptionParser::Outcome::Version:
+      printLine(ConsoleStream::Output, "joystick-udp-monitor %s", JOYSTICK_UDP_VERSION);
       return 0;
-    }
-    if (std::strcmp(option, "--gamepad") != 0) {
-      std::fprintf(stderr, "Unknown option: %s\nUsage: %s [options] [address]\n", option, argv[0]);
+    case OptionParser::Outcome::Refused:
       return 1;
-    }
-    gamepadLayout = true;
+    case OptionParser::Outcome::Proceed:
+      break;
   }
+  const int first = options.firstPlain();
   if (argc - first > 1) {
-    std::fprintf(stderr, "Usage: %s [options] [address]\n", argv[0]);
+    printLine(ConsoleStream::Error, "Usage: %s [options] [address]", program);
     return 1;
   }
   const char* address = argc - first == 1 ? argv[first] : kDefaultListenAddress;

@@ -1,11 +1,8 @@
 #include "net/UdpSender.h"
 
 #include "console/Console.h"
-#include "net/FrameCodec.h"
 
 UdpSender::UdpSender(const char* address, std::uint16_t port) {
-  datagram_.reserve(kFrameBytes);
-
   // Each failure stops set-up, so at most one error line is printed. The library stays started
   // until destruction whatever happens here.
   const int started = startSocketLibrary();
@@ -36,9 +33,8 @@ bool UdpSender::send(const ChannelFrame& frame) {
   if (socket_ == kInvalidSocket || frame.empty()) {
     return false;
   }
-  datagram_.resize(frame.size() * kBytesPerChannel);
-  encodeFrame(frame, datagram_.data());
-  if (!sendDatagram(socket_, datagram_.data(), datagram_.size(), destination_)) {
+  const std::size_t size = encodeFrame(frame, datagram_);
+  if (!sendDatagram(socket_, datagram_, size, destination_)) {
     printLine(ConsoleStream::Error, "Send failed: %d", lastSocketError());
     return false;
   }

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "joystick/ChannelFrame.h"
 #include "net/SocketPlatform.h"
-
-inline constexpr std::uint16_t kDestinationPort = 1066;
+#include "wire/FrameCodec.h"
 
 // Owns the socket library, one unconnected UDP socket and its destination, and sends each frame
 // as one datagram. Construction never fails outwardly: a failed set-up prints why and leaves a
@@ -26,7 +24,7 @@ class UdpSender {
 
  private:
   SocketHandle socket_ =
-      kInvalidSocket;                    // invalid until the socket exists, and after a bad address
-  SocketAddress destination_{};          // set once the socket exists
-  std::vector<unsigned char> datagram_;  // wire form of the last frame, reused by every send
+      kInvalidSocket;            // invalid until the socket exists, and after a bad address
+  SocketAddress destination_{};  // set once the socket exists
+  unsigned char datagram_[kFrameBytes]{};  // wire form of the last frame
 };

@@ -12,6 +12,7 @@
 
 #include "VirtualJoystick.h"
 #include "support/CapturedOutput.h"
+#include "support/TestPad.h"
 #include "support/UdpReceiver.h"
 
 namespace {
@@ -21,14 +22,17 @@ constexpr std::size_t kDatagramsBeforeUnplug = 3;
 TEST(Run, StreamsFramesUntilTheJoystickIsUnplugged) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-  const int index = attachVirtualPad({3, 5, 1, "Pad"});
+  const int index =
+      attachVirtualPad({TestPad::kAxes, TestPad::kButtons, TestPad::kHats, TestPad::kName});
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* pad = SDL_JoystickOpen(index);
   ASSERT_NE(pad, nullptr) << SDL_GetError();
-  SDL_JoystickSetVirtualAxis(pad, 0, -32768);
-  SDL_JoystickSetVirtualAxis(pad, 2, 32767);
-  SDL_JoystickSetVirtualButton(pad, 0, SDL_PRESSED);
-  SDL_JoystickSetVirtualButton(pad, 2, SDL_PRESSED);
+  for (int axis = 0; axis < TestPad::kAxes; ++axis) {
+    SDL_JoystickSetVirtualAxis(pad, axis, TestPad::kPositions[static_cast<std::size_t>(axis)]);
+  }
+  for (int button = 0; button < TestPad::kButtons; ++button) {
+    SDL_JoystickSetVirtualButton(pad, button, TestPad::kPressed[static_cast<std::size_t>(button)]);
+  }
   const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
 
   UdpReceiver receiver("127.30.0.1");
@@ -62,11 +66,8 @@ TEST(Run, StreamsFramesUntilTheJoystickIsUnplugged) {
   EXPECT_EQ(output.err(), "");
   EXPECT_EQ(SDL_WasInit(0), 0u);
   ASSERT_EQ(received.size(), kDatagramsBeforeUnplug);
-  const std::vector<std::uint16_t> expected{1000, 1500, 1999, 1500, 1500, 1500, 1500, 1500,
-                                            2000, 1000, 2000, 1000, 1000, 1500, 1500, 1500,
-                                            1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
   for (const Datagram& datagram : received) {
-    EXPECT_EQ(datagram.bytes, wireBytes(expected));
+    EXPECT_EQ(datagram.bytes, wireBytes(kTestPadFrame));
   }
 }
 

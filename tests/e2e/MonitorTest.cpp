@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -15,6 +17,8 @@
 
 #include "e2e/ProgramRunner.h"
 #include "support/Lines.h"
+#include "support/TestPad.h"
+#include "wire/FrameCodec.h"
 
 namespace {
 
@@ -23,7 +27,7 @@ void sendRaw(const char* address, const std::vector<unsigned char>& bytes) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(1066);
+  to.sin_port = htons(kDestinationPort);
   inet_pton(AF_INET, address, &to.sin_addr);
   sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   close(fd);
@@ -37,18 +41,19 @@ TEST(Monitor, ShowsEveryFrameTheProgramSends) {
   ASSERT_TRUE(monitor.waitUntilBound("127.80.0.1")) << monitor.stop(SIGKILL).err;
   RunOptions options;
   options.arguments = {"127.80.0.1", "1000"};
-  options.environment = {"VJOY_DEVICES=" + pad(3, 5, 1, "Pad"), "VJOY_AXES=-32768,0,32767",
-                         "VJOY_BUTTONS=10100", "VJOY_PASSES=3"};
+  options.environment = testPad(3);
   ASSERT_EQ(runProgram(options).status, 0);
-  usleep(100'000);
+  EXPECT_TRUE(monitor.waitForLines(3));
   const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.err, "");
   const std::vector<std::string> shown = linesOf(ended.out);
   ASSERT_EQ(shown.size(), 3u) << ended.out;
-  const std::regex frame(kStamp +
-                         "1000 1500 1999 1500 1500 1500 1500 1500 2000 1000 2000 1000 1000"
-                         "( 1500){11}$");
+  std::string values;
+  for (const std::uint16_t value : kTestPadFrame) {
+    values += (values.empty() ? "" : " ") + std::to_string(value);
+  }
+  const std::regex frame(kStamp + values + "$");
   EXPECT_TRUE(std::regex_match(shown[0], frame)) << shown[0];
   EXPECT_TRUE(std::regex_match(shown[1], frame)) << shown[1];
   EXPECT_TRUE(std::regex_match(shown[2], std::regex(kStamp + R"((\d{4} ){23}\d{4}$)"))) << shown[2];
@@ -66,7 +71,7 @@ TEST(Monitor, ReportsMalformedAndOutOfRangeDatagrams) {
   sendRaw("127.80.0.2", frameBytes(999, 1500));
   sendRaw("127.80.0.2", frameBytes(2001, 2000));
   sendRaw("127.80.0.2", frameBytes(1000, 2000));
-  usleep(100'000);
+  EXPECT_TRUE(monitor.waitForLines(8));
   const BackgroundProcess::Ended ended = monitor.stop(SIGINT);
   EXPECT_EQ(ended.status, 0);
   const std::vector<std::string> expected{
@@ -88,95 +93,106 @@ TEST(Monitor, ReportsMalformedAndOutOfRangeDatagrams) {
 
 class MonitorStop : public ::testing::TestWithParam<int> {};
 
-TEST_P(MonitorStop, EndsAtOnceWithStatusZero) {
+// How soon it ends is the benchmarks' to measure; a monitor that ignored the signal is killed.
+TEST_P(MonitorStop, EndsWithStatusZero) {
   const std::string address = "127.80.0." + std::to_string(10 + GetParam());
   BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, address});
   ASSERT_TRUE(monitor.waitUntilBound(address.c_str())) << monitor.stop(SIGKILL).err;
   const BackgroundProcess::Ended ended = monitor.stop(GetParam());
+  EXPECT_FALSE(ended.killed);
   EXPECT_EQ(ended.status, 0);
-  EXPECT_LT(ended.afterSignal, std::chrono::seconds(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MonitorStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
-// Frames from two sockets of the test's own, as fast as loopback takes them, until stopped.
+// Frames from a socket of the test's own, as fast as loopback takes them, until stopped; it
+// says when the first has gone.
 class Flood {
  public:
   explicit Flood(const char* address) {
     to_.sin_family = AF_INET;
-    to_.sin_port = htons(1066);
+    to_.sin_port = htons(kDestinationPort);
     inet_pton(AF_INET, address, &to_.sin_addr);
-    for (int i = 0; i < 2; ++i) {
-      senders_.emplace_back([this] {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        const std::vector<unsigned char> frame = frameBytes(1500, 1000);
-        while (!stop_) {
-          sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to_),
-                 sizeof to_);
-        }
-        close(fd);
-      });
-    }
+    sender_ = std::thread([this] {
+      const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+      const std::vector<unsigned char> frame = frameBytes(1500, 1000);
+      while (!stop_) {
+        sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to_),
+               sizeof to_);
+        sent_ = true;
+      }
+      close(fd);
+    });
   }
   ~Flood() {
     stop_ = true;
-    for (std::thread& sender : senders_) {
-      sender.join();
-    }
+    sender_.join();
   }
   Flood(const Flood&) = delete;
   Flood& operator=(const Flood&) = delete;
 
+  bool sent() const { return sent_; }
+
  private:
   sockaddr_in to_{};
   std::atomic<bool> stop_{false};
-  std::vector<std::thread> senders_;
+  std::atomic<bool> sent_{false};
+  std::thread sender_;
 };
 
-// Under a flood, with its output flowing or stuck, a stop request ends the monitor at once.
+// Under a flood, with its output flowing or stuck, a stop request ends the monitor. How soon is
+// the benchmarks' to measure; a monitor that ignored it is killed.
 class MonitorUnderFlood : public ::testing::TestWithParam<BackgroundProcess::Output> {};
 
-TEST_P(MonitorUnderFlood, EndsWithinATenthOfASecond) {
+TEST_P(MonitorUnderFlood, EndsWhenAsked) {
   const std::string address = "127.80.2." + std::to_string(1 + static_cast<int>(GetParam()));
   BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, address}, GetParam());
   ASSERT_TRUE(monitor.waitUntilBound(address.c_str())) << monitor.stop(SIGKILL).err;
   Flood flood(address.c_str());
-  usleep(300'000);
+  while (!flood.sent()) {
+    std::this_thread::yield();
+  }
+  if (GetParam() == BackgroundProcess::Output::Read) {
+    EXPECT_TRUE(monitor.waitForLines(1000));  // in the midst of the flood
+  }
   const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
+  EXPECT_FALSE(ended.killed);
   EXPECT_EQ(ended.status, 0);
-  EXPECT_LT(ended.afterSignal, std::chrono::milliseconds(100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, MonitorUnderFlood,
-                         ::testing::Values(BackgroundProcess::Output::Discarded,
+                         ::testing::Values(BackgroundProcess::Output::Read,
+                                           BackgroundProcess::Output::Discarded,
                                            BackgroundProcess::Output::Full));
 
-TEST(Monitor, HelpAndVersionGoToStandardOutput) {
-  RunOptions options;
-  options.executable = JOYSTICK_UDP_MONITOR;
-  options.arguments = {"--help"};
-  RunResult run = runProgram(options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("Usage: ", 0), 0u) << run.out;
-  EXPECT_EQ(run.err, "");
-  options.arguments = {"--version"};
-  run = runProgram(options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "joystick-udp-monitor " JOYSTICK_UDP_VERSION "\n");
-  options.arguments = {"--frobnicate"};
-  run = runProgram(options);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "Unknown option: --frobnicate\nUsage: " JOYSTICK_UDP_MONITOR " [options] [address]\n");
-}
+struct ListenCase {
+  const char* address;
+  std::string err;
+};
 
-TEST(Monitor, RefusesAnAddressItCannotListenOn) {
+class ListenFailure : public ::testing::TestWithParam<ListenCase> {};
+
+// Not an address; one whose port a socket of the test's own holds; one that is not this
+// machine's (the suite's network has only loopback).
+TEST_P(ListenFailure, EndsWithStatusOne) {
+  UdpReceiver holder("127.80.3.1");
+  ASSERT_TRUE(holder.bound()) << "cannot bind: " << std::strerror(holder.bindError());
   RunOptions options;
   options.executable = JOYSTICK_UDP_MONITOR;
-  options.arguments = {"localhost"};
+  options.arguments = {GetParam().address};
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Invalid address: localhost\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, GetParam().err);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ListenFailure,
+    ::testing::Values(ListenCase{"localhost", "Invalid address: localhost\n"},
+                      ListenCase{"127.80.3.1", "Cannot listen on 127.80.3.1:1066: " +
+                                                   std::string(std::strerror(EADDRINUSE)) + "\n"},
+                      ListenCase{"192.0.2.1", "Cannot listen on 192.0.2.1:1066: " +
+                                                  std::string(std::strerror(EADDRNOTAVAIL)) +
+                                                  "\n"}));
 
 }  // namespace

@@ -13,23 +13,32 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
+
+#include "support/TestPad.h"
+#include "wire/FrameCodec.h"
 
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long a run may take, and how long a program may take to end once signalled, before it is
+// killed and the test fails: far longer than any of them takes on a loaded machine.
 constexpr auto kLongestRun = std::chrono::seconds(30);
+constexpr auto kLongestStop = std::chrono::seconds(10);
 
+// A file of the test's own for the preloaded library's log; empty, after failing the test, when
+// none can be made.
 std::string temporaryPath() {
   char path[] = "/tmp/joystick-udp-test-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) {
     ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno);
-    return "/dev/null";
+    return "";
   }
   close(fd);
   return path;
@@ -45,6 +54,10 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+// The folder and the file name of a path.
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string fileOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 struct Spawned {
   pid_t pid = -1;
@@ -113,15 +126,6 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
   return child;
 }
 
-// The exit status, or the signal that ended the process.
-void readStatus(int status, int& exitStatus, int& terminatedBy) {
-  if (WIFEXITED(status)) {
-    exitStatus = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    terminatedBy = WTERMSIG(status);
-  }
-}
-
 // Reads what is there; counts a read that ends inside a line although it did not fill the
 // buffer, which a line written in pieces shows as.
 bool readInto(int fd, std::string& text, int* partialReads = nullptr) {
@@ -139,6 +143,89 @@ bool readInto(int fd, std::string& text, int* partialReads = nullptr) {
 
 std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// What the loop that follows a child to its end watches and does besides reading its pipes.
+struct Watch {
+  bool readOut = true;  // false for a pipe that is held full and never read
+  bool readErr = true;
+  int closeOutAfterLines = 0;  // 0, or stop reading standard output after so many lines
+  int partialReads = 0;
+  int extra = -1;  // a further descriptor to poll, and what to do when it is readable
+  std::function<void()> onExtra;
+  int signal = 0;  // sent once signalDue() says so
+  std::function<bool(const std::string& out)> signalDue;
+  Clock::duration patience = kLongestRun;  // from the start, until it is killed
+};
+
+struct Followed {
+  int status = -1;
+  int terminatedBy = 0;
+  bool killed = false;
+  Clock::duration afterSignal{};
+};
+
+// Follows the child until it has ended and both of its pipes are closed, appending what it
+// prints to out and err. It is signalled at most once, and killed when it outlasts the watch's
+// patience or kLongestStop after the signal; it is never signalled once waited for, so its pid
+// is still its own.
+Followed follow(const Spawned& child, Watch& watch, std::string& out, std::string& err) {
+  Followed followed;
+  const auto started = Clock::now();
+  Clock::time_point signalled{};
+  bool outOpen = watch.readOut;
+  bool errOpen = watch.readErr;
+  bool outClosed = false;  // by the loop, as a reader that went away
+  bool ended = false;
+  int status = 0;
+  while (!ended || outOpen || errOpen) {
+    pollfd watched[3] = {{outOpen ? child.out : -1, POLLIN, 0},
+                         {errOpen ? child.err : -1, POLLIN, 0},
+                         {watch.extra, POLLIN, 0}};
+    poll(watched, 3, 10);
+    if (outOpen && (watched[0].revents & (POLLIN | POLLHUP)) != 0) {
+      outOpen = readInto(child.out, out, &watch.partialReads);
+      if (watch.closeOutAfterLines > 0 &&
+          lineCount(out) >= static_cast<std::size_t>(watch.closeOutAfterLines)) {
+        close(child.out);  // the reader goes away, as head does
+        outOpen = false;
+        outClosed = true;
+      }
+    }
+    if (errOpen && (watched[1].revents & (POLLIN | POLLHUP)) != 0) {
+      errOpen = readInto(child.err, err, &watch.partialReads);
+    }
+    if ((watched[2].revents & POLLIN) != 0) {
+      watch.onExtra();
+    }
+    if (!ended && watch.signal != 0 && signalled == Clock::time_point{} && watch.signalDue(out)) {
+      signalled = Clock::now();
+      kill(child.pid, watch.signal);
+    }
+    if (!ended && waitpid(child.pid, &status, WNOHANG) == child.pid) {
+      ended = true;
+      if (signalled != Clock::time_point{}) {
+        followed.afterSignal = Clock::now() - signalled;
+      }
+    }
+    const bool outlasted =
+        Clock::now() - started > watch.patience ||
+        (signalled != Clock::time_point{} && Clock::now() - signalled > kLongestStop);
+    if (!ended && outlasted && !followed.killed) {
+      followed.killed = true;
+      kill(child.pid, SIGKILL);
+    }
+  }
+  if (!outClosed) {
+    close(child.out);
+  }
+  close(child.err);
+  if (WIFEXITED(status)) {
+    followed.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    followed.terminatedBy = WTERMSIG(status);
+  }
+  return followed;
 }
 
 // The inodes of the sockets a process holds open.
@@ -167,6 +254,20 @@ std::set<unsigned long> socketsOf(pid_t pid) {
 std::string pad(int axes, int buttons, int hats, const std::string& name) {
   return std::to_string(axes) + "," + std::to_string(buttons) + "," + std::to_string(hats) + "," +
          name;
+}
+
+std::vector<std::string> testPad(int passes, const std::string& others) {
+  std::string axes;
+  for (const std::int16_t position : TestPad::kPositions) {
+    axes += (axes.empty() ? "" : ",") + std::to_string(position);
+  }
+  std::string buttons;
+  for (const bool pressed : TestPad::kPressed) {
+    buttons += pressed ? '1' : '0';
+  }
+  return {"VJOY_DEVICES=" + pad(TestPad::kAxes, TestPad::kButtons, TestPad::kHats, TestPad::kName) +
+              others,
+          "VJOY_AXES=" + axes, "VJOY_BUTTONS=" + buttons, "VJOY_PASSES=" + std::to_string(passes)};
 }
 
 std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
@@ -198,9 +299,18 @@ RunResult runProgram(const RunOptions& options) {
     }
   }
   const std::string log = temporaryPath();
+  if (log.empty()) {
+    return result;
+  }
 
+  // The loader splits LD_PRELOAD at spaces, so the library is named without its folder, which
+  // the loader then searches like any library's, and a checkout whose path holds a space works.
+  const std::string preload = VIRTUAL_JOYSTICK_PRELOAD;
+  const char* const libraries = std::getenv("LD_LIBRARY_PATH");
   std::vector<std::string> settings{
-      std::string("LD_PRELOAD=") + VIRTUAL_JOYSTICK_PRELOAD,
+      "LD_PRELOAD=" + fileOf(preload),
+      "LD_LIBRARY_PATH=" + folderOf(preload) +
+          (libraries != nullptr && *libraries != '\0' ? ":" + std::string(libraries) : ""),
       // The sanitizer runtime would refuse to start behind a preloaded library.
       "ASAN_OPTIONS=verify_asan_link_order=0", "VJOY_LOG=" + log};
   settings.insert(settings.end(), options.environment.begin(), options.environment.end());
@@ -212,17 +322,9 @@ RunResult runProgram(const RunOptions& options) {
   const Spawned spawned = spawn(options.executable, arguments, childEnvironment(settings),
                                 options.mergeStreams, options.outFull, options.errFull);
   if (spawned.pid < 0) {
+    std::remove(log.c_str());
     return result;
   }
-  const pid_t child = spawned.pid;
-
-  const auto started = Clock::now();
-  const auto deadline = started + kLongestRun;
-  Clock::time_point signalled{};
-  // A full pipe is held open but never read.
-  bool outOpen = !options.outFull;
-  bool errOpen = !options.errFull;
-  bool outClosed = false;  // by the test, as a reader that went away
   auto take = [&](std::vector<Datagram> datagrams) {
     for (Datagram& datagram : datagrams) {
       result.arrivals.push_back(datagram.arrival);
@@ -231,68 +333,30 @@ RunResult runProgram(const RunOptions& options) {
       }
     }
   };
-  int status = 0;
-  bool ended = false;
-  while (!ended || outOpen || errOpen) {
-    std::vector<pollfd> watched;
-    auto watch = [&watched](int fd) { watched.push_back(pollfd{fd, POLLIN, 0}); };
-    if (outOpen) {
-      watch(spawned.out);
-    }
-    if (errOpen) {
-      watch(spawned.err);
-    }
-    if (receiver) {
-      watch(static_cast<int>(receiver->socket()));
-    }
-    poll(watched.data(), watched.size(), 10);
-    for (const pollfd& ready : watched) {
-      if ((ready.revents & (POLLIN | POLLHUP)) == 0) {
-        continue;
-      }
-      if (ready.fd == spawned.out) {
-        outOpen = readInto(ready.fd, result.out, &result.partialReads);
-        if (options.closeOutAfterLines > 0 &&
-            lineCount(result.out) >= static_cast<std::size_t>(options.closeOutAfterLines)) {
-          close(spawned.out);  // the reader goes away, as head does
-          outOpen = false;
-          outClosed = true;
-        }
-      } else if (ready.fd == spawned.err) {
-        errOpen = readInto(ready.fd, result.err, &result.partialReads);
-      } else {
-        take(receiver->drain());
-      }
-    }
-    const bool signalDue = options.signalAfterTime.count() > 0
-                               ? Clock::now() - started >= options.signalAfterTime
-                               : result.out.find(options.signalAfter) != std::string::npos;
-    // The child is signalled only while it has not been waited for, so its pid is still its own.
-    if (!ended && options.signal != 0 && signalled == Clock::time_point{} && signalDue) {
-      signalled = Clock::now();
-      kill(child, options.signal);
-    }
-    if (!ended && waitpid(child, &status, WNOHANG) == child) {
-      ended = true;
-      if (signalled != Clock::time_point{}) {
-        result.signalToEnd = Clock::now() - signalled;
-      }
-    }
-    const bool ignoredSignal =
-        signalled != Clock::time_point{} && Clock::now() - signalled > std::chrono::seconds(2);
-    if (!ended && (Clock::now() > deadline || ignoredSignal)) {
-      result.timedOut = true;
-      kill(child, SIGKILL);
-    }
+  Watch watch;
+  watch.readOut = !options.outFull;
+  watch.readErr = !options.errFull;
+  watch.closeOutAfterLines = options.closeOutAfterLines;
+  if (receiver) {
+    watch.extra = static_cast<int>(receiver->socket());
+    watch.onExtra = [&] { take(receiver->drain()); };
   }
-  if (!outClosed) {
-    close(spawned.out);
-  }
-  close(spawned.err);
+  watch.signal = options.signal;
+  watch.signalDue = [&](const std::string& out) {
+    return options.signalAfterDatagrams > 0 ? result.arrivals.size() >= options.signalAfterDatagrams
+                                            : out.find(options.signalAfter) != std::string::npos;
+  };
+  const Followed followed = follow(spawned, watch, result.out, result.err);
   if (receiver) {
     take(receiver->drain());
   }
-  readStatus(status, result.status, result.terminatedBy);
+  result.status = followed.status;
+  result.terminatedBy = followed.terminatedBy;
+  result.timedOut = followed.killed;
+  result.partialReads = watch.partialReads;
+  if (followed.killed) {
+    ADD_FAILURE() << options.executable << " did not end in time, and was killed";
+  }
   std::ifstream calls(log);
   for (std::string line; std::getline(calls, line);) {
     ++result.sdlInits;
@@ -317,7 +381,7 @@ bool BackgroundProcess::waitUntilBound(const char* address) const {
     return false;
   }
   const std::string table = "/proc/" + std::to_string(pid_) + "/net/udp";
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < deadline) {
     const std::set<unsigned long> held = socketsOf(pid_);
     std::ifstream sockets(table);
@@ -330,7 +394,7 @@ bool BackgroundProcess::waitUntilBound(const char* address) const {
       // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
       if (std::sscanf(line.c_str(), " %*d: %8X:%4X %*s %*s %*s %*s %*s %*s %*s %lu", &local, &port,
                       &inode) == 3 &&
-          local == wanted.s_addr && port == 1066 && held.count(inode) != 0) {
+          local == wanted.s_addr && port == kDestinationPort && held.count(inode) != 0) {
         return true;
       }
     }
@@ -344,37 +408,31 @@ bool BackgroundProcess::waitUntilBound(const char* address) const {
   return false;
 }
 
+bool BackgroundProcess::waitForLines(std::size_t lines) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (pid_ > 0 && lineCount(readSoFar_) < lines && Clock::now() < deadline) {
+    pollfd ready{out_, POLLIN, 0};
+    if (poll(&ready, 1, 10) == 1 && !readInto(out_, readSoFar_)) {
+      break;  // the output has ended
+    }
+  }
+  return lineCount(readSoFar_) >= lines;
+}
+
 BackgroundProcess::Ended BackgroundProcess::stop(int signal) {
   Ended ended;
   if (pid_ <= 0) {
     return ended;
   }
-  const auto signalled = Clock::now();
-  kill(pid_, signal);
-  int status = 0;
-  bool exited = false;
-  bool outOpen = true;
-  bool errOpen = true;
-  while (!exited || outOpen || errOpen) {
-    pollfd watched[2] = {{outOpen ? out_ : -1, POLLIN, 0}, {errOpen ? err_ : -1, POLLIN, 0}};
-    poll(watched, 2, 10);
-    if (outOpen && (watched[0].revents & (POLLIN | POLLHUP)) != 0) {
-      outOpen = readInto(out_, ended.out);
-    }
-    if (errOpen && (watched[1].revents & (POLLIN | POLLHUP)) != 0) {
-      errOpen = readInto(err_, ended.err);
-    }
-    if (!exited && waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited = true;
-      ended.afterSignal = Clock::now() - signalled;
-    }
-    if (!exited && Clock::now() - signalled > std::chrono::seconds(5)) {
-      kill(pid_, SIGKILL);
-    }
-  }
-  close(out_);
-  close(err_);
+  ended.out = readSoFar_;
+  Watch watch;
+  watch.signal = signal;
+  watch.signalDue = [](const std::string&) { return true; };
+  const Followed followed = follow(Spawned{pid_, out_, err_}, watch, ended.out, ended.err);
   pid_ = -1;
-  readStatus(status, ended.status, ended.terminatedBy);
+  ended.status = followed.status;
+  ended.terminatedBy = followed.terminatedBy;
+  ended.killed = followed.killed;
+  ended.afterSignal = followed.afterSignal;
   return ended;
 }

@@ -20,7 +20,7 @@ struct RunOptions {
   const char* programPath = nullptr;  // argument 0; the executable's path by default
   int signal = 0;                     // sent once standard output shows signalAfter
   std::string signalAfter;
-  std::chrono::milliseconds signalAfterTime{0};  // or once this long has passed, when set
+  std::size_t signalAfterDatagrams = 0;  // or once this many datagrams have arrived, when set
 
   // A console that takes nothing: the stream's pipe is full from the start and never read.
   bool outFull = false;
@@ -39,14 +39,18 @@ struct RunResult {
   std::vector<std::chrono::nanoseconds> arrivals;  // of every datagram, also with arrivalsOnly
   int partialReads = 0;  // reads of a console pipe that ended inside a line
   int sdlInits = 0;      // SDL_Init calls the program made
-  std::chrono::steady_clock::duration signalToEnd{};
 };
 
-// Fails the calling test (with the reason) when the program cannot be started.
+// Fails the calling test (with the reason) when the program cannot be started, and when it has
+// not ended 30 s after its start or a few seconds after the signal it was sent.
 RunResult runProgram(const RunOptions& options);
 
 // A virtual pad for VJOY_DEVICES.
 std::string pad(int axes, int buttons, int hats, const std::string& name);
+
+// The preloaded library's settings for the test pad (TestPad), unplugged during the given
+// refresh (-1: never); more pads, each after a ';', may follow it.
+std::vector<std::string> testPad(int passes, const std::string& others = "");
 
 // The environment a child gets: this process's, less any virtual-joystick settings and preload
 // of its own, with each of these NAME=value entries replacing an inherited NAME.
@@ -56,8 +60,8 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& settin
 // Only the child it started is ever signalled, and only until it has been waited for.
 class BackgroundProcess {
  public:
-  // Where its standard output goes: a pipe that stop() reads, /dev/null, or a pipe that is full
-  // from the start and never read.
+  // Where its standard output goes: a pipe that the test reads, /dev/null, or a pipe that is
+  // full from the start and never read.
   enum class Output { Read, Discarded, Full };
 
   // Fails the calling test (with the reason) when the program cannot be started.
@@ -69,22 +73,28 @@ class BackgroundProcess {
   bool running() const { return pid_ > 0; }
 
   // Waits until the process holds a UDP socket bound to address:1066, read from the kernel's
-  // own table of its sockets; false after a few seconds without, or once it has ended.
+  // own table of its sockets; false after 10 s without, or once it has ended.
   bool waitUntilBound(const char* address) const;
+
+  // Reads standard output until it holds this many lines; false after 10 s without, or once the
+  // output has ended. What was read is part of what stop() returns.
+  bool waitForLines(std::size_t lines);
 
   struct Ended {
     int status = -1;
     int terminatedBy = 0;
+    bool killed = false;  // it did not end within 10 s of the signal
     std::string out;
     std::string err;
     std::chrono::steady_clock::duration afterSignal{};
   };
-  // Sends the signal and waits (at most a few seconds) for the program to end. After the first
-  // call the process is gone and later calls return an empty result.
+  // Sends the signal and waits for the program to end. After the first call the process is gone
+  // and later calls return an empty result.
   Ended stop(int signal);
 
  private:
   pid_t pid_ = -1;  // -1 unless a started child has not been waited for yet
   int out_ = -1;
   int err_ = -1;
+  std::string readSoFar_;  // standard output read by waitForLines()
 };

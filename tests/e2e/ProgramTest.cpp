@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
+#include "support/TestPad.h"
 
 namespace {
 
@@ -22,16 +27,15 @@ std::string startLine(const std::string& frequency) {
 
 const std::string kUsageTail = " send.ip.addr.v4 [Frequency]\n";
 
-// What a run with one pad "Pad" of 3 axes, 5 buttons and a hat prints before the loop.
-std::string description(const std::string& name = "Pad") {
+// What a run with the test pad prints before the loop.
+std::string description(const std::string& name = TestPad::kName) {
   return "Found 1 joystick(s)\nOpened joystick: " + name +
-         "\nAxes: 3, Buttons: 5, Balls: 0, Hats: 1\n";
+         "\nAxes: " + std::to_string(TestPad::kAxes) +
+         ", Buttons: " + std::to_string(TestPad::kButtons) +
+         ", Balls: 0, Hats: " + std::to_string(TestPad::kHats) + "\n";
 }
 
-std::vector<std::string> onePad(int passes) {
-  return {"VJOY_DEVICES=" + pad(3, 5, 1, "Pad"), "VJOY_AXES=-32768,0,32767", "VJOY_BUTTONS=10100",
-          "VJOY_PASSES=" + std::to_string(passes)};
-}
+std::vector<std::string> onePad(int passes) { return testPad(passes); }
 
 std::string repeated(const std::string& line, int times) {
   std::string all;
@@ -40,10 +44,6 @@ std::string repeated(const std::string& line, int times) {
   }
   return all;
 }
-
-const std::vector<std::uint16_t> kPadFrame{1000, 1500, 1999, 1500, 1500, 1500, 1500, 1500,
-                                           2000, 1000, 2000, 1000, 1000, 1500, 1500, 1500,
-                                           1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 
 // The frame of the pass during which SDL notices the removal: SDL re-centres a device it has
 // lost, so every button reads released and each axis the position SDL first saw for it (a
@@ -78,7 +78,7 @@ TEST_P(Stream, SendsEveryPassUntilTheJoystickIsUnplugged) {
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(run.datagrams.size(), static_cast<std::size_t>(c.passes));
   for (std::size_t i = 0; i + 1 < run.datagrams.size(); ++i) {
-    ASSERT_EQ(run.datagrams[i].bytes, wireBytes(kPadFrame)) << "datagram " << i;
+    ASSERT_EQ(run.datagrams[i].bytes, wireBytes(kTestPadFrame)) << "datagram " << i;
   }
   if (c.passes > 0) {
     EXPECT_EQ(run.datagrams.back().bytes, wireBytes(kUnpluggedFrame));
@@ -135,8 +135,8 @@ TEST(Program, RefusedSendsAreReportedOnEveryPass) {
                          failure + failure + "Exiting...\n");
 }
 
-// Never shorter than the period, and not much longer either (the benchmarks hold the fine
-// figures): the median gap stays within 10 ms of it.
+// Never shorter than the period, and not a second period either; how close to it the pause
+// ends is the benchmarks' to measure.
 TEST(Program, PausesThePeriodBetweenDatagrams) {
   RunOptions options;
   options.arguments = {"127.20.0.5", "3"};
@@ -151,21 +151,20 @@ TEST(Program, PausesThePeriodBetweenDatagrams) {
     EXPECT_GE(gaps.back(), milliseconds(333));
   }
   std::sort(gaps.begin(), gaps.end());
-  EXPECT_LT(gaps[gaps.size() / 2], milliseconds(333 + 10));
+  EXPECT_LT(gaps[gaps.size() / 2], milliseconds(2 * 333));
 }
 
 TEST(Program, OpensTheFirstOfTwoJoysticks) {
   RunOptions options;
   options.arguments = {"127.20.0.6", "1000"};
-  options.environment = {"VJOY_DEVICES=" + pad(3, 5, 1, "Pad") + ";" + pad(2, 2, 0, "Other"),
-                         "VJOY_AXES=-32768,0,32767", "VJOY_BUTTONS=10100", "VJOY_PASSES=2"};
+  options.environment = testPad(2, ";" + pad(2, 2, 0, "Other"));
   options.receiveOn = "127.20.0.6";
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Found 2 joystick(s)\nOpened joystick: Pad\n"), std::string::npos)
       << run.out;
   ASSERT_FALSE(run.datagrams.empty());
-  EXPECT_EQ(run.datagrams[0].bytes, wireBytes(kPadFrame));
+  EXPECT_EQ(run.datagrams[0].bytes, wireBytes(kTestPadFrame));
 }
 
 TEST(Program, JoystickWithoutNameIsStillDescribed) {
@@ -282,28 +281,113 @@ TEST(Program, ShowsTheFrequencyAsParsed) {
   EXPECT_EQ(run.out.substr(0, startLine("10").size()), startLine("10"));
 }
 
-// Help and version are answered before SDL starts: no joystick, nothing sent.
-TEST(Program, AnswersHelpAndVersionAndRefusesUnknownOptions) {
+struct GrammarCase {
+  const char* what;
+  const char* executable;
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;  // what standard output starts with
+  bool wholeOut;    // and nothing after it
+  std::string err;
+};
+
+class OptionGrammar : public ::testing::TestWithParam<GrammarCase> {};
+
+// Both programs read their options alike. Help and version are answered before SDL starts: no
+// joystick, nothing sent.
+TEST_P(OptionGrammar, AnswersOrRefusesAlike) {
+  const GrammarCase& c = GetParam();
   RunOptions options;
+  options.executable = c.executable;
+  options.arguments = c.arguments;
   options.environment = {"VJOY_FAIL=init"};
-  options.arguments = {"--help"};
-  RunResult run = runProgram(options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("Usage: " JOYSTICK_UDP " [options] [address [frequency]]\n", 0), 0u)
-      << run.out;
-  EXPECT_NE(run.out.find("port 1066"), std::string::npos);
-  EXPECT_EQ(run.err, "");
-  options.arguments = {"--version"};
-  run = runProgram(options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "joystick-udp " JOYSTICK_UDP_VERSION "\n");
-  options.arguments = {"--frobnicate", "127.0.0.1"};
-  run = runProgram(options);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Unknown option: --frobnicate\nUsage: " JOYSTICK_UDP
-                     " [options] send.ip.addr.v4 [Frequency]\n");
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+  if (c.wholeOut) {
+    EXPECT_EQ(run.out, c.out);
+  }
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.sdlInits, 0);
 }
+
+const std::string kSenderHelp = "Usage: " JOYSTICK_UDP
+                                " [options] [address [frequency]]\n"
+                                "Sends the first game controller's axes and buttons, sampled "
+                                "[frequency] times a second\n(default 5), as 48-byte UDP "
+                                "datagrams to [address] (IPv4, default 127.0.0.1), port 1066.\n";
+const std::string kMonitorHelp = "Usage: " JOYSTICK_UDP_MONITOR
+                                 " [options] [address]\nShows what arrives on UDP port 1066 of "
+                                 "a local IPv4 address (default 127.0.0.1; 0.0.0.0 for\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, OptionGrammar,
+    ::testing::Values(
+        GrammarCase{
+            "SenderHelp", JOYSTICK_UDP, {"--help", "a", "b", "c"}, 0, kSenderHelp, false, ""},
+        GrammarCase{
+            "SenderShortHelp", JOYSTICK_UDP, {"--gamepad", "-h"}, 0, kSenderHelp, false, ""},
+        GrammarCase{"SenderVersion",
+                    JOYSTICK_UDP,
+                    {"--version"},
+                    0,
+                    "joystick-udp " JOYSTICK_UDP_VERSION "\n",
+                    true,
+                    ""},
+        GrammarCase{"SenderUnknown",
+                    JOYSTICK_UDP,
+                    {"--frobnicate", "127.0.0.1"},
+                    1,
+                    "",
+                    true,
+                    "Unknown option: --frobnicate\nUsage: " JOYSTICK_UDP
+                    " [options] send.ip.addr.v4 [Frequency]\n"},
+        GrammarCase{"SenderNoValue",
+                    JOYSTICK_UDP,
+                    {"--device"},
+                    1,
+                    "",
+                    true,
+                    "Option --device needs a value\n"},
+        GrammarCase{"MonitorHelp", JOYSTICK_UDP_MONITOR, {"--help"}, 0, kMonitorHelp, false, ""},
+        GrammarCase{"MonitorShortHelp",
+                    JOYSTICK_UDP_MONITOR,
+                    {"--gamepad", "-h", "a", "b"},
+                    0,
+                    kMonitorHelp,
+                    false,
+                    ""},
+        GrammarCase{"MonitorVersion",
+                    JOYSTICK_UDP_MONITOR,
+                    {"--version"},
+                    0,
+                    "joystick-udp-monitor " JOYSTICK_UDP_VERSION "\n",
+                    true,
+                    ""},
+        GrammarCase{"MonitorUnknown",
+                    JOYSTICK_UDP_MONITOR,
+                    {"--frobnicate"},
+                    1,
+                    "",
+                    true,
+                    "Unknown option: --frobnicate\nUsage: " JOYSTICK_UDP_MONITOR
+                    " [options] [address]\n"},
+        GrammarCase{"MonitorTwoAddresses",
+                    JOYSTICK_UDP_MONITOR,
+                    {"127.0.0.1", "127.0.0.2"},
+                    1,
+                    "",
+                    true,
+                    "Usage: " JOYSTICK_UDP_MONITOR " [options] [address]\n"},
+        // After a lone "--" an option's text is the address.
+        GrammarCase{"MonitorEndOfOptions",
+                    JOYSTICK_UDP_MONITOR,
+                    {"--", "--help"},
+                    1,
+                    "",
+                    true,
+                    "Invalid address: --help\n"}),
+    [](const auto& test) { return std::string(test.param.what); });
 
 // Two pads alike share a GUID; the index tells them apart. Nothing is sent.
 TEST(Program, ListsEveryControllerAndSendsNothing) {
@@ -363,6 +447,72 @@ TEST(Program, ReadsTheChosenPadAsAGamepad) {
                        1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 2000}));
 }
 
+// A file of the test's own, removed when it goes.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& contents) {
+    char path[] = "/tmp/joystick-udp-mappings-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+      ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno);
+      return;
+    }
+    path_ = path;
+    const bool whole =
+        write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+    close(fd);
+    EXPECT_TRUE(whole) << "cannot write " << path_;
+  }
+  ~TemporaryFile() {
+    if (!path_.empty()) {
+      std::remove(path_.c_str());
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A pad that SDL has no mapping for becomes a gamepad through a mapping file for its GUID, which
+// --list shows.
+TEST(Program, LoadsGamepadMappingsFromAFile) {
+  RunOptions options;
+  options.arguments = {"--list"};
+  options.environment = onePad(-1);
+  const RunResult listed = runProgram(options);
+  std::smatch guid;
+  ASSERT_TRUE(std::regex_search(listed.out, guid, std::regex("guid ([0-9a-f]{32}) .* gamepad no")))
+      << listed.out;
+  // SDL looks a virtual pad's mapping up without the name's checksum (GUID digits 4 to 7), and
+  // takes from a file only the lines for its own system.
+  const std::string looked = guid[1].str().replace(4, 4, "0000");
+  const TemporaryFile mappings("# a pad of the test's own\n" + looked +
+                               ",Mapped Pad,a:b0,b:b1,leftx:a0,lefty:a1,righttrigger:a2,"
+                               "platform:Linux,\n");
+
+  options.arguments = {"--mappings", mappings.path(), "--gamepad", "127.20.0.23", "1000"};
+  options.environment = onePad(2);
+  options.receiveOn = "127.20.0.23";
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(run.datagrams.empty());
+  // A pressed, B released, left stick X full negative and Y centred, right trigger full.
+  EXPECT_EQ(run.datagrams[0].bytes,
+            wireBytes({1000, 1500, 1500, 1500, 1500, 1999, 1500, 1500, 2000, 1000, 1500, 1500,
+                       1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500}));
+
+  options.arguments = {"--mappings", mappings.path() + ".missing", "--gamepad", "127.20.0.23"};
+  const RunResult missing = runProgram(options);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, startLine("5"));
+  EXPECT_EQ(missing.err.rfind("Failed to load gamepad mappings: ", 0), 0u) << missing.err;
+  EXPECT_TRUE(missing.datagrams.empty());
+}
+
 // Text of any kind reaches only the address conversion and the console, as typed.
 TEST(Program, HostileAddressTextIsPrintedAsTyped) {
   const std::string hostile = "%s%n%x\x1b[2J\xff\xfe" + std::string(100000, 'A');
@@ -386,7 +536,6 @@ TEST_P(StopSignal, EndsTheProgramAtOnce) {
   options.signalAfter = "Sending data to";
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.terminatedBy, GetParam());
-  EXPECT_LT(run.signalToEnd, std::chrono::seconds(1));
   EXPECT_EQ(run.out.find("Exiting..."), std::string::npos);
 }
 
@@ -395,48 +544,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM)
                            return std::string(test.param == SIGINT ? "Interrupt" : "Terminate");
                          });
 
-// The datagrams that arrived within the second starting this long after the first one.
-std::size_t arrivalsInSecond(const RunResult& run, std::chrono::milliseconds after) {
-  if (run.arrivals.empty()) {
-    return 0;
-  }
-  const auto from = run.arrivals.front() + after;
-  return static_cast<std::size_t>(
-      std::count_if(run.arrivals.begin(), run.arrivals.end(), [&](std::chrono::nanoseconds at) {
-        return at >= from && at < from + std::chrono::seconds(1);
-      }));
-}
-
-struct FullOutputCase {
-  const char* frequency;
-  const char* address;  // each case its own, as CTest runs them side by side
-};
-
-class FullOutput : public ::testing::TestWithParam<FullOutputCase> {};
+class FullOutput : public ::testing::TestWithParam<const char*> {};
 
 // Standard output is a pipe that nobody reads, full from the start: every line is dropped and
-// the stream keeps its rate.
-TEST_P(FullOutput, NeverSlowsTheStream) {
+// the stream runs to the unplug. How fast it runs meanwhile is the benchmarks' to measure.
+TEST_P(FullOutput, NeverStopsTheStream) {
+  const std::string address = std::string("127.20.1.") + (GetParam()[0] == '5' ? "1" : "3");
   RunOptions options;
-  options.arguments = {GetParam().address, GetParam().frequency};
-  options.environment = onePad(-1);
-  options.receiveOn = GetParam().address;
+  options.arguments = {address, GetParam()};
+  options.environment = onePad(2000);
+  options.receiveOn = address.c_str();
   options.outFull = true;
   options.arrivalsOnly = true;
-  options.signal = SIGTERM;
-  options.signalAfterTime = milliseconds(3200);
   const RunResult run = runProgram(options);
-  EXPECT_EQ(run.terminatedBy, SIGTERM);
-  const std::size_t first = arrivalsInSecond(run, milliseconds(0));
-  const std::size_t last = arrivalsInSecond(run, milliseconds(2000));
-  EXPECT_GT(first, 500u);
-  EXPECT_GE(last * 2, first) << "first second " << first << ", last " << last;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.arrivals.size(), 2000u);
   EXPECT_EQ(run.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Frequencies, FullOutput,
-                         ::testing::Values(FullOutputCase{"5000", "127.20.1.1"},
-                                           FullOutputCase{"1000", "127.20.1.3"}));
+INSTANTIATE_TEST_SUITE_P(Frequencies, FullOutput, ::testing::Values("5000", "1000"));
 
 // Standard error full from the start while every send fails: every error line is dropped and
 // the run goes on to the unplug.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "monitor/Display.h"
-#include "net/FrameCodec.h"
+#include "wire/FrameCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const DecodedDatagram decoded = decodeDatagram(data, size);

@@ -167,6 +167,15 @@ TEST_F(JoystickReaderTest, UnpluggedJoystickFailsReadAndLeavesFrame) {
   EXPECT_EQ(frame, sampled);
 }
 
+// One change of a control between passes, and the channel value the next read must show.
+struct Move {
+  bool axis;  // else a button
+  int index;
+  Sint16 value;  // a position, or 1 pressed and 0 released
+  std::size_t channel;
+  std::uint16_t expected;
+};
+
 TEST_F(JoystickReaderTest, FollowsTheControlsWithoutQueueingEvents) {
   SDL_Joystick* pad = plug({8, 16, 0, "Pad"});
   JoystickReader reader;
@@ -174,13 +183,22 @@ TEST_F(JoystickReaderTest, FollowsTheControlsWithoutQueueingEvents) {
   ChannelFrame frame;
   ASSERT_TRUE(reader.read(frame));
   const std::uint16_t* storage = frame.data();
-  for (int pass = 0; pass < 50; ++pass) {
-    const auto position = static_cast<Sint16>(pass * 1000 - 25000);
-    SDL_JoystickSetVirtualAxis(pad, pass % 8, position);
-    SDL_JoystickSetVirtualButton(pad, pass % 16, pass % 2 == 0 ? SDL_PRESSED : SDL_RELEASED);
-    ASSERT_TRUE(reader.read(frame));
-    EXPECT_EQ(frame[static_cast<std::size_t>(pass % 8)], axisToChannel(position));
-    EXPECT_EQ(frame[static_cast<std::size_t>(8 + pass % 16)], buttonToChannel(pass % 2 == 0));
+  const Move moves[] = {
+      {true, 0, -25000, 0, 1118}, {true, 7, 25000, 7, 1881}, {false, 0, 1, 8, 2000},
+      {false, 15, 1, 23, 2000},   {true, 0, 0, 0, 1500},     {false, 0, 0, 8, 1000},
+      {true, 3, -32768, 3, 1000}, {true, 3, 32767, 3, 1999}, {false, 15, 0, 23, 1000},
+      {true, 5, -1, 5, 1499},
+  };
+  for (int round = 0; round < 5; ++round) {  // many passes, each change seen on the next
+    for (const Move& move : moves) {
+      if (move.axis) {
+        SDL_JoystickSetVirtualAxis(pad, move.index, move.value);
+      } else {
+        SDL_JoystickSetVirtualButton(pad, move.index, static_cast<Uint8>(move.value));
+      }
+      ASSERT_TRUE(reader.read(frame));
+      EXPECT_EQ(frame[move.channel], move.expected) << "channel " << move.channel;
+    }
   }
   // The program never reads events, so none may pile up; and the frame's storage is reused.
   EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED), 0);

@@ -82,13 +82,23 @@ bool CapturedOutput::begin(Stream& stream) {
     return false;
   }
   stream.saved = dup(stream.fd);
-  dup2(fileno(stream.capture), stream.fd);
+  if (stream.saved < 0 || dup2(fileno(stream.capture), stream.fd) < 0) {
+    ADD_FAILURE() << "cannot capture descriptor " << stream.fd << ": " << std::strerror(errno);
+    if (stream.saved >= 0) {
+      close(stream.saved);
+    }
+    std::fclose(stream.capture);
+    stream.capture = nullptr;
+    return false;
+  }
   return true;
 }
 
 void CapturedOutput::end(Stream& stream) {
   std::fflush(stream.file);
-  dup2(stream.saved, stream.fd);
+  if (dup2(stream.saved, stream.fd) < 0) {
+    ADD_FAILURE() << "cannot restore descriptor " << stream.fd << ": " << std::strerror(errno);
+  }
   close(stream.saved);
   std::rewind(stream.capture);
   char buffer[4096];

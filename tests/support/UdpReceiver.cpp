@@ -18,7 +18,7 @@ std::vector<unsigned char> wireBytes(const std::vector<std::uint16_t>& channels)
 }
 
 std::vector<unsigned char> frameBytes(std::uint16_t first, std::uint16_t rest) {
-  std::vector<std::uint16_t> channels(24, rest);
+  std::vector<std::uint16_t> channels(kFrameChannels, rest);
   channels[0] = first;
   return wireBytes(channels);
 }

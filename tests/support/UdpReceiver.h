@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "wire/FrameCodec.h"
+
 struct Datagram {
   std::vector<unsigned char> bytes;
   // When it arrived: the kernel's receive time stamp where the system gives one (Linux),
@@ -17,7 +19,7 @@ struct Datagram {
 // Each test binds its own 127.x.y.z, so tests on port 1066 can run side by side.
 class UdpReceiver {
  public:
-  explicit UdpReceiver(const char* address, std::uint16_t port = 1066);
+  explicit UdpReceiver(const char* address, std::uint16_t port = kDestinationPort);
   ~UdpReceiver();
   UdpReceiver(const UdpReceiver&) = delete;
   UdpReceiver& operator=(const UdpReceiver&) = delete;

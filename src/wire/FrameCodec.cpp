@@ -1,10 +1,14 @@
-#include "net/FrameCodec.h"
+#include "wire/FrameCodec.h"
 
-void encodeFrame(const ChannelFrame& frame, unsigned char* out) {
-  for (const std::uint16_t channel : frame) {
-    *out++ = static_cast<unsigned char>(channel & 0xFF);
-    *out++ = static_cast<unsigned char>(channel >> 8);
+#include <algorithm>
+
+std::size_t encodeFrame(const ChannelFrame& frame, unsigned char (&out)[kFrameBytes]) {
+  const std::size_t channels = std::min<std::size_t>(frame.size(), kFrameChannels);
+  for (std::size_t i = 0; i < channels; ++i) {
+    out[2 * i] = static_cast<unsigned char>(frame[i] & 0xFF);
+    out[2 * i + 1] = static_cast<unsigned char>(frame[i] >> 8);
   }
+  return channels * kBytesPerChannel;
 }
 
 DecodedDatagram decodeDatagram(const unsigned char* data, std::size_t size) {

@@ -1,7 +1,9 @@
-#include "net/FrameCodec.h"
+#include "wire/FrameCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "support/UdpReceiver.h"
@@ -14,13 +16,28 @@ TEST(FrameCodec, DecodesWhatItEncodes) {
     frame[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(1000 + 43 * i);
   }
   unsigned char wire[kFrameBytes];
-  encodeFrame(frame, wire);
+  ASSERT_EQ(encodeFrame(frame, wire), kFrameBytes);
   EXPECT_EQ(wire[0], 0xE8);  // 1000, least significant byte first
   EXPECT_EQ(wire[1], 0x03);
   const DecodedDatagram decoded = decodeDatagram(wire, sizeof wire);
   EXPECT_TRUE(decoded.frame);
   EXPECT_FALSE(decoded.outOfRange);
   EXPECT_EQ(ChannelFrame(decoded.channels.begin(), decoded.channels.end()), frame);
+}
+
+// Channels past a full frame are not sent; the rest go in order. The room is a heap block of
+// exactly a frame, so the sanitizers catch a write past it.
+TEST(FrameCodec, WritesAtMostAFullFrame) {
+  ChannelFrame frame(kFrameChannels + 6, kChannelMax);
+  frame[0] = kChannelMin;
+  const auto room = std::make_unique<unsigned char[]>(kFrameBytes);
+  auto& out = *reinterpret_cast<unsigned char(*)[kFrameBytes]>(room.get());
+  EXPECT_EQ(encodeFrame(frame, out), kFrameBytes);
+  EXPECT_EQ(std::vector<unsigned char>(out, out + kFrameBytes),
+            frameBytes(kChannelMin, kChannelMax));
+  EXPECT_EQ(encodeFrame(ChannelFrame{1500, 1000}, out), 4u);
+  EXPECT_EQ(std::vector<unsigned char>(out, out + 4),
+            (std::vector<unsigned char>{0xDC, 0x05, 0xE8, 0x03}));
 }
 
 struct HostileCase {
@@ -35,7 +52,8 @@ class Hostile : public ::testing::TestWithParam<HostileCase> {};
 // Only exactly 48 bytes make a frame; nothing is read past the datagram (sanitizers watch).
 TEST_P(Hostile, IsClassifiedWithoutReadingPastIt) {
   const std::vector<unsigned char>& bytes = GetParam().bytes;
-  const auto copy = std::make_unique<unsigned char[]>(bytes.size() + 1);  // exact-size heap block
+  // A heap block of exactly the datagram's size, so the sanitizers catch a read past its end.
+  const auto copy = std::make_unique<unsigned char[]>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), copy.get());
   const DecodedDatagram decoded =
       decodeDatagram(bytes.empty() ? nullptr : copy.get(), bytes.size());

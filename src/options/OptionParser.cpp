@@ -1,0 +1,74 @@
+#include "options/OptionParser.h"
+
+#include <cstring>
+
+#include "console/Console.h"
+
+namespace {
+
+bool isOption(const char* argument) {
+  return std::strncmp(argument, "--", 2) == 0 || std::strcmp(argument, "-h") == 0;
+}
+
+}  // namespace
+
+OptionParser::OptionParser(const char* program, const char* usage)
+    : program_(program), usage_(usage) {}
+
+void OptionParser::add(const Option& option) {
+  if (count_ < options_.size()) {
+    options_[count_++] = option;
+  }
+}
+
+void OptionParser::flag(const char* name, bool& set) { add({name, &set, nullptr}); }
+
+void OptionParser::value(const char* name, const char*& text) { add({name, nullptr, &text}); }
+
+OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
+  int i = 1;
+  for (; i < argc && isOption(argv[i]); ++i) {
+    const char* argument = argv[i];
+    if (std::strcmp(argument, "--") == 0) {
+      ++i;
+      break;
+    }
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+      return Outcome::Help;
+    }
+    if (std::strcmp(argument, "--version") == 0) {
+      return Outcome::Version;
+    }
+    const Option* known = nullptr;
+    const char* text = nullptr;  // the value, for an option that takes one
+    for (std::size_t o = 0; o < count_ && known == nullptr; ++o) {
+      const Option& option = options_[o];
+      const std::size_t length = std::strlen(option.name);
+      if (std::strncmp(argument, option.name, length) != 0) {
+        continue;
+      }
+      if (argument[length] == '\0') {
+        known = &option;
+        text = option.value != nullptr && i + 1 < argc ? argv[++i] : "";
+      } else if (argument[length] == '=' && option.value != nullptr) {
+        known = &option;
+        text = argument + length + 1;
+      }
+    }
+    if (known == nullptr) {
+      printLine(ConsoleStream::Error, "Unknown option: %s", argument);
+      printLine(ConsoleStream::Error, "Usage: %s %s", program_, usage_);
+      return Outcome::Refused;
+    }
+    if (known->flag != nullptr) {
+      *known->flag = true;
+    } else if (*text == '\0') {
+      printLine(ConsoleStream::Error, "Option %s needs a value", argument);
+      return Outcome::Refused;
+    } else {
+      *known->value = text;
+    }
+  }
+  firstPlain_ = i;
+  return Outcome::Proceed;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// The option grammar both programs share. Options come first: each argument that starts with
+// "--", or is "-h", up to a lone "--", which ends them; the arguments after them are the plain
+// ones, read exactly as a command line without options. A value follows its option as the next
+// argument or after '=' ("--device 2", "--device=2"). --help (or -h) and --version end the
+// reading at once, whatever follows them.
+//
+// Declare the options with flag() and value(), then call parse() once. It prints its own error
+// lines on standard error.
+class OptionParser {
+ public:
+  enum class Outcome { Proceed, Help, Version, Refused };
+
+  // usage is what the usage line after "Unknown option" shows after the program path.
+  OptionParser(const char* program, const char* usage);
+  OptionParser(const OptionParser&) = delete;
+  OptionParser& operator=(const OptionParser&) = delete;
+
+  // An option without a value, which sets the flag, or with one, which points text at it. The
+  // targets must outlive parse(); at most kMostOptions options in all.
+  void flag(const char* name, bool& set);
+  void value(const char* name, const char*& text);
+
+  // Reads the options in argv[1..argc). Refused, after printing why, for an unknown option or
+  // one without its value. Afterwards firstPlain() is the index of the first plain argument.
+  Outcome parse(int argc, char* argv[]);
+  int firstPlain() const { return firstPlain_; }
+
+  static constexpr std::size_t kMostOptions = 16;
+
+ private:
+  struct Option {
+    const char* name = nullptr;
+    bool* flag = nullptr;          // set for an option without a value
+    const char** value = nullptr;  // set for an option with one
+  };
+  void add(const Option& option);
+
+  const char* program_;
+  const char* usage_;
+  std::array<Option, kMostOptions> options_{};
+  std::size_t count_ = 0;
+  int firstPlain_ = 1;  // valid once parse() has run
+};
