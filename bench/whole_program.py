@@ -6,12 +6,17 @@ numbers. Both programs get their virtual joystick from the same preloaded test l
 """
 
 import argparse
+import fcntl
 import os
+import pty
+import signal
 import socket
 import statistics
 import struct
 import subprocess
 import tempfile
+import termios
+import threading
 import time
 
 SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
@@ -44,6 +49,15 @@ def stamps(sock):
                 times.append(seconds * 1_000_000_000 + nanoseconds)
 
 
+def drain(fd):
+    """Reads a terminal's other side until it closes, as a terminal window would."""
+    try:
+        while os.read(fd, 65536):
+            pass
+    except OSError:
+        pass
+
+
 def udp_drops(pid, address):
     """The drops column of the kernel's UDP table for the socket on address:1066."""
     local = "%08X:%04X" % (struct.unpack("<I", socket.inet_aton(address))[0], PORT)
@@ -69,14 +83,14 @@ class Bench:
         self.preload = preload
 
     def run(self, which, address, frequency, passes, move=False, prefix=(),
-            stdout=subprocess.DEVNULL):
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
         """Runs one program to the end; returns (wall seconds, rusage, start time in ns)."""
         env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_PASSES=str(passes),
                          VJOY_MOVE="1" if move else "0")
         started_ns = time.clock_gettime_ns(time.CLOCK_REALTIME)
         started = time.perf_counter()
         child = subprocess.Popen([*prefix, self.commands[which], address, str(frequency)],
-                                 env=env, stdout=stdout, stderr=subprocess.DEVNULL)
+                                 env=env, stdout=stdout, stderr=stderr)
         _, status, usage = os.wait4(child.pid, 0)
         child.returncode = os.waitstatus_to_exitcode(status)
         if child.returncode != 0:
@@ -96,11 +110,12 @@ class Bench:
               f"ratio {program / minimal:.3f} (target <= 1.05)")
 
     def full_console(self, rounds=3):
-        """Back-to-back rate with standard output a full pipe nobody reads, against /dev/null."""
+        """Back-to-back rate with standard output a full pipe nobody reads, and with both streams
+        on a terminal nobody reads, against /dev/null."""
         sock = receiver("127.70.5.1")
         probe = self.run("joystick-udp", "127.70.5.1", 5000, 100_000)[0]
         passes = int(100_000 * 3 / probe)  # about 3 s worth
-        rates = {"/dev/null": [], "full pipe": []}
+        rates = {"/dev/null": [], "a full pipe": [], "a terminal": []}
         for _ in range(rounds):
             rates["/dev/null"].append(passes / self.run("joystick-udp", "127.70.5.1", 5000,
                                                         passes)[0])
@@ -112,38 +127,137 @@ class Bench:
             except BlockingIOError:
                 pass
             os.set_blocking(writer, True)
-            rates["full pipe"].append(passes / self.run("joystick-udp", "127.70.5.1", 5000,
+            rates["a full pipe"].append(passes / self.run("joystick-udp", "127.70.5.1", 5000,
                                                         passes, stdout=writer)[0])
             os.close(reader)
             os.close(writer)
+            master, slave = pty.openpty()
+            rates["a terminal"].append(passes / self.run(
+                "joystick-udp", "127.70.5.1", 5000, passes, stdout=slave, stderr=slave)[0])
+            os.close(slave)
+            os.close(master)
         sock.close()
-        null, full = (statistics.median(rates[n]) for n in rates)
-        print(f"Standard output a full pipe nobody reads, {passes} passes back to back, "
-              f"median of {rounds}:")
-        print(f"  {full:,.0f} datagrams/s, against {null:,.0f} to /dev/null, "
-              f"ratio {full / null:.3f} (target >= 0.98)")
+        null = statistics.median(rates["/dev/null"])
+        print(f"Back to back, {passes} passes, median of {rounds}, against {null:,.0f} "
+              f"datagrams/s with the lines to /dev/null:")
+        for name in ("a full pipe", "a terminal"):
+            rate = statistics.median(rates[name])
+            print(f"  output to {name} nobody reads: {rate:,.0f} datagrams/s, "
+                  f"ratio {rate / null:.3f} (target >= 0.9)")
 
-    def monitor_keeps_up(self, monitor, minimal_receiver, seconds=10):
-        """Kernel drops at the monitor (lines to /dev/null) and at a minimal recvmmsg loop, each
-        under one back-to-back sender for about that long; drops read from the kernel's table."""
+    def absent_neighbour(self, neighbourhood, rounds=3):
+        """Pass rate towards a neighbour on the local network that never answers, against the
+        rate to loopback, in a network of that kind of its own (tests/run-beside-absent-neighbour)."""
+        passes = 100_000
+        rates = {"loopback": [], "absent neighbour": []}
+        for _ in range(rounds):
+            for name, address in (("loopback", "127.0.0.1"),
+                                  ("absent neighbour", "$JOYSTICK_UDP_SILENT_NEIGHBOUR")):
+                started = time.perf_counter()
+                env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
+                                 VJOY_PASSES=str(passes))
+                command = f'exec "$0" "{address}" 5000'
+                status = subprocess.run([neighbourhood, "sh", "-c", command,
+                                         self.commands["joystick-udp"]], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                if status.returncode == 77:
+                    print("Absent neighbour: no network namespace can be made here")
+                    return
+                rates[name].append(passes / (time.perf_counter() - started))
+        loopback, absent = (statistics.median(rates[n]) for n in rates)
+        print(f"Back to back, {passes} passes, median of {rounds}:")
+        print(f"  towards a neighbour that never answers {absent:,.0f} passes/s, to loopback "
+              f"{loopback:,.0f}, ratio {absent / loopback:.3f} (target >= 0.9)")
+
+    def monitor_stops(self, monitor, rounds=5):
+        """Time from SIGTERM to the monitor's end under one back-to-back sender, with its output
+        to /dev/null, a full pipe nobody reads and a terminal nobody reads."""
+        print(f"Monitor stop under a flood, SIGTERM to its end, median and worst of {rounds}:")
+        for name in ("/dev/null", "a full pipe nobody reads", "a terminal nobody reads"):
+            delays = []
+            for _ in range(rounds):
+                keep = []
+                if name == "/dev/null":
+                    output = subprocess.DEVNULL
+                elif name == "a full pipe nobody reads":
+                    reader, output = os.pipe()
+                    os.set_blocking(output, False)
+                    try:
+                        while os.write(output, b"x" * 65536):
+                            pass
+                    except BlockingIOError:
+                        pass
+                    os.set_blocking(output, True)
+                    keep = [reader, output]
+                else:
+                    master, output = pty.openpty()
+                    fcntl.ioctl(output, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+                    keep = [master, output]
+                child = subprocess.Popen([monitor, "127.70.8.1"], stdout=output,
+                                         stderr=subprocess.DEVNULL,
+                                         env=dict(os.environ, TERM="xterm"))
+                env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_PASSES="-1")
+                sender = subprocess.Popen([self.commands["joystick-udp"], "127.70.8.1", "5000"],
+                                          env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+                time.sleep(0.5)
+                signalled = time.perf_counter()
+                child.send_signal(signal.SIGTERM)
+                child.wait()
+                delays.append((time.perf_counter() - signalled) * 1000)
+                sender.kill()
+                sender.wait()
+                for fd in keep:
+                    os.close(fd)
+            print(f"  output to {name}: {statistics.median(delays):.1f} ms, worst "
+                  f"{max(delays):.1f} ms (target <= 100)")
+
+    def monitor_keeps_up(self, monitor, minimal_receiver, seconds=10, loaded=False):
+        """Kernel drops and CPU time per datagram at the monitor, its lines going to /dev/null and
+        its screen to a terminal that is read, and at a minimal recvmmsg loop, each under one
+        back-to-back sender for about that long; drops read from the kernel's table. Loaded: a
+        busy loop on every other core meanwhile."""
         probe = self.run("joystick-udp", "127.70.6.9", 5000, 100_000)[0]
         passes = int(100_000 * seconds / probe)
+        busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"])
+                for _ in range(max(os.cpu_count() - 1, 1) if loaded else 0)]
         figures = {}
-        for name, command in (("monitor", [monitor, "127.70.6.1"]),
-                              ("minimal recvmmsg loop", [minimal_receiver, "127.70.6.1"])):
-            child = subprocess.Popen(command, stdout=subprocess.DEVNULL if name == "monitor"
-                                     else subprocess.PIPE, stderr=subprocess.DEVNULL)
-            time.sleep(0.3)
-            wall = self.run("joystick-udp", "127.70.6.1", 5000, passes)[0]
-            time.sleep(0.3)
-            drops = udp_drops(child.pid, "127.70.6.1")
-            child.terminate()
-            child.wait()
-            figures[name] = (drops, wall)
-        print(f"Receiving one back-to-back sender, {passes} datagrams "
-              f"({passes / figures['monitor'][1]:,.0f}/s), kernel drops:")
-        print(f"  monitor (plain, to /dev/null) {figures['monitor'][0]}, "
-              f"minimal recvmmsg loop {figures['minimal recvmmsg loop'][0]} (target 0)")
+        try:
+            for name, command, screen in (
+                    ("monitor, lines to /dev/null", [monitor, "127.70.6.1"], False),
+                    ("monitor, screen on a terminal", [monitor, "127.70.6.1"], True),
+                    ("minimal recvmmsg loop", [minimal_receiver, "127.70.6.1"], False)):
+                terminal = None
+                if screen:
+                    master, slave = pty.openpty()
+                    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+                    terminal = threading.Thread(target=drain, args=(master,), daemon=True)
+                    terminal.start()
+                    output = slave
+                else:
+                    output = subprocess.DEVNULL
+                child = subprocess.Popen(command, stdout=output, stderr=subprocess.DEVNULL,
+                                         env=dict(os.environ, TERM="xterm"))
+                if screen:
+                    os.close(slave)
+                time.sleep(0.3)
+                wall = self.run("joystick-udp", "127.70.6.1", 5000, passes)[0]
+                time.sleep(0.3)
+                drops = udp_drops(child.pid, "127.70.6.1")
+                child.terminate()
+                _, _, usage = os.wait4(child.pid, 0)
+                cpu = usage.ru_utime + usage.ru_stime
+                figures[name] = (drops, cpu * 1e6 / passes, wall)
+        finally:
+            for loop in busy:
+                loop.kill()
+                loop.wait()
+        rate = passes / figures["minimal recvmmsg loop"][2]
+        print(f"Receiving one back-to-back sender, {passes} datagrams ({rate:,.0f}/s)"
+              f"{', every other core busy' if loaded else ''}: kernel drops, CPU per datagram")
+        for name, (drops, cpu, _) in figures.items():
+            print(f"  {name}: {drops} dropped, {cpu:.2f} us")
+        print("  (target: the monitor drops no more than the minimal loop)")
 
     def pauses(self, frequencies=(50, 400, 1000), seconds=5):
         print("Pause accuracy, gap between datagrams minus the period (kernel receive stamps):")
@@ -223,13 +337,18 @@ def main():
     parser.add_argument("--preload", required=True)
     parser.add_argument("--monitor", required=True)
     parser.add_argument("--minimal-receiver", required=True)
+    parser.add_argument("--neighbourhood", required=True,
+                        help="tests/run-beside-absent-neighbour")
     args = parser.parse_args()
     bench = Bench(args.program, args.minimal, args.preload)
     bench.back_to_back()
     bench.full_console()
+    bench.absent_neighbour(args.neighbourhood)
     bench.monitor_keeps_up(args.monitor, args.minimal_receiver)
+    bench.monitor_keeps_up(args.monitor, args.minimal_receiver, loaded=True)
     bench.pauses()
     bench.startup()
+    bench.monitor_stops(args.monitor)
     bench.memory()
     bench.idle()
 

@@ -79,7 +79,7 @@ void printHelp(const char* program) {
       "  --version          show the version, and end",
       "  --                 end of options",
       "",
-      "README.md (in /usr/share/doc/joystick-udp, or beside the program) tells the rest.",
+      JOYSTICK_UDP_README " tells the rest.",
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/CommandLine.h"
+#include "app/FailureReport.h"
 #include "app/Pause.h"
 #include "app/PausePlatform.h"
 #include "console/Console.h"
@@ -40,22 +41,27 @@ int run(int argc, char* argv[]) {
   }
   const std::int64_t periodMs = periodMilliseconds(settings.frequency);
 
+  // A destination that can never be sent to ends the run before the controller is opened.
+  UdpSender sender(settings.address, kDestinationPort);
+  if (!sender.usable()) {
+    return 1;
+  }
   JoystickReader reader;
   if (!reader.open(settings.joystick)) {
     return 1;
   }
-  // The driver does not ask whether set-up worked: a failed sender has said why, and each of
-  // its sends fails until the joystick goes.
-  UdpSender sender(settings.address, kDestinationPort);
   printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
             static_cast<unsigned>(kDestinationPort));
 
   preparePauses();
+  FailureReport failures;
   ChannelFrame frame;
   std::int64_t passes = 0;  // 64 bits: never wraps, whatever the frequency and run time
   while (reader.read(frame)) {
-    if (!sender.send(frame)) {
-      printLine(ConsoleStream::Error, "Failed to send UDP packet");
+    if (sender.send(frame)) {
+      failures.passed();
+    } else {
+      failures.failed(sender.lastError());
     }
     ++passes;
     if (passes % kProgressInterval == 0) {
@@ -63,6 +69,7 @@ int run(int argc, char* argv[]) {
     }
     pauseFor(periodMs);
   }
+  failures.finish();
   printLine(ConsoleStream::Output, "Exiting...");
   return 0;
 }

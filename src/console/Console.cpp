@@ -1,20 +1,49 @@
 #include "console/Console.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "console/ConsolePlatform.h"
+#include "console/LineQueues.h"
 
 namespace {
 // Room for every line the program prints, except those that repeat long command-line text.
 constexpr std::size_t kShortLine = 512;
+// How long the end of the program waits for lines still on their way.
+constexpr std::chrono::seconds kLastLines{1};
+
+// Made on the first line and never destroyed: the writing threads may still use it while the
+// process ends.
+LineQueues& queues() {
+  static LineQueues* const lines = new LineQueues(writeWaiting);
+  return *lines;
+}
+
+void deliver(ConsoleStream stream, const char* line, std::size_t size) {
+  switch (routeOf(stream)) {
+    case LineRoute::Now:
+      // Lines still queued from before a redirection go first.
+      if (queues().empty(stream)) {
+        writeNow(stream, line, size);
+      } else {
+        queues().push(stream, line, size);
+      }
+      break;
+    case LineRoute::Queued:
+      queues().push(stream, line, size);  // dropped when the queue is full
+      break;
+    case LineRoute::Nowhere:
+      break;
+  }
+}
 }  // namespace
 
 void prepareConsole() { preparePlatformConsole(); }
 
-void finishConsole() { finishPlatformConsole(); }
+void finishConsole() { queues().waitUntilEmpty(kLastLines); }
 
 void printLine(ConsoleStream stream, const char* format, ...) {
   const std::size_t endSize = std::strlen(kLineEnd);
@@ -39,5 +68,5 @@ void printLine(ConsoleStream stream, const char* format, ...) {
   }
   va_end(again);
   std::memcpy(line + size, kLineEnd, endSize);
-  writeLine(stream, line, size + endSize);
+  deliver(stream, line, size + endSize);
 }

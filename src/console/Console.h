@@ -2,9 +2,11 @@
 
 #include <cstddef>
 
-// The program's console lines. A line goes out whole in one write, at once, or not at all: one
-// that the console cannot take without waiting (a full pipe, a stopped terminal, a console
-// window in which text is being selected) is dropped, and a reader that went away costs the
+// The program's console lines. A line goes out whole in one write or not at all, and printing
+// never makes the program wait: a line for a pipe that has no room for it is dropped, and a line
+// for a console whose write may wait (a terminal nobody reads or one stopped with Ctrl+S, a
+// console window in which text is being selected, a socket) is queued for a thread of that
+// stream's, as far as a short queue holds, and dropped beyond. A reader that went away costs the
 // line, never the process. The datagram stream never waits for the console.
 
 enum class ConsoleStream { Output, Error };
@@ -23,6 +25,6 @@ void printLine(ConsoleStream stream, const char* format, ...)
 #endif
     ;
 
-// Gives lines still on their way (where a system writes them from a thread of their own) a
-// moment to reach the console before the process ends.
+// Gives lines still queued a moment (a second at most) to reach the console before the process
+// ends.
 void finishConsole();

@@ -8,8 +8,17 @@
 
 void preparePlatformConsole();
 
-// Writes size bytes (one whole line) to the stream in one go, or drops them when that could not
-// be done without waiting.
-void writeLine(ConsoleStream stream, const char* data, std::size_t size);
+// How a stream's lines reach it now; asked for each line, as a stream may be redirected.
+enum class LineRoute {
+  Now,     // written at once: the write never waits (a file), or it is checked first (a pipe)
+  Queued,  // through the stream's writing thread, as the write may wait (a terminal, a socket)
+  Nowhere  // the stream is closed
+};
+LineRoute routeOf(ConsoleStream stream);
 
-void finishPlatformConsole();
+// Writes size bytes (one whole line) to a stream routed Now in one go, or drops them when that
+// could not be done without waiting.
+void writeNow(ConsoleStream stream, const char* data, std::size_t size);
+
+// Writes the whole line, waiting as long as that takes; only a stream's writing thread calls it.
+void writeWaiting(ConsoleStream stream, const char* data, std::size_t size);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "console/ConsolePlatform.h"
@@ -16,6 +17,10 @@ const char* const kLineEnd = "\n";
 void preparePlatformConsole() { std::signal(SIGPIPE, SIG_IGN); }
 
 namespace {
+
+int descriptorOf(ConsoleStream stream) {
+  return stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+}
 
 // A pipe takes up to PIPE_BUF bytes at once whenever it reports room; a longer line must fit in
 // what is free.
@@ -32,10 +37,25 @@ bool pipeHasRoom(int fd, std::size_t size) {
 
 }  // namespace
 
-// The descriptors stay blocking, as the terminal or the pipe is shared with others; a check
-// that the write would not wait stands in for non-blocking mode.
-void writeLine(ConsoleStream stream, const char* data, std::size_t size) {
-  const int fd = stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+// A file and a device that is no terminal (/dev/null) never make a write wait, and a pipe can be
+// asked whether it has room. A terminal reports room as soon as it has any, so a longer line
+// would wait for the rest; it and a socket get their lines from a thread. The descriptors stay
+// blocking either way, as the shell shares them.
+LineRoute routeOf(ConsoleStream stream) {
+  const int fd = descriptorOf(stream);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return LineRoute::Nowhere;
+  }
+  if (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) ||
+      (S_ISCHR(status.st_mode) && isatty(fd) == 0)) {
+    return LineRoute::Now;
+  }
+  return LineRoute::Queued;
+}
+
+void writeNow(ConsoleStream stream, const char* data, std::size_t size) {
+  const int fd = descriptorOf(stream);
   pollfd ready{fd, POLLOUT, 0};
   if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) {
     return;
@@ -47,4 +67,17 @@ void writeLine(ConsoleStream stream, const char* data, std::size_t size) {
   static_cast<void>(written);  // a line that failed is dropped like one that would wait
 }
 
-void finishPlatformConsole() {}
+void writeWaiting(ConsoleStream stream, const char* data, std::size_t size) {
+  const int fd = descriptorOf(stream);
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;  // the rest of a line that failed is dropped
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}

@@ -6,6 +6,7 @@
 
 #include "console/Console.h"
 #include "joystick/DeviceChoice.h"
+#include "joystick/GamepadMappings.h"
 #include "wire/GamepadLayout.h"
 
 namespace {
@@ -101,8 +102,7 @@ int JoystickReader::start(const JoystickChoice& choice) {
   if (gamepads) {
     SDL_GameControllerEventState(SDL_IGNORE);
   }
-  if (choice.mappings != nullptr && SDL_GameControllerAddMappingsFromFile(choice.mappings) < 0) {
-    printLine(ConsoleStream::Error, "Failed to load gamepad mappings: %s", SDL_GetError());
+  if (choice.mappings != nullptr && !loadGamepadMappings(choice.mappings)) {
     return 0;
   }
   const int count = SDL_NumJoysticks();

@@ -48,9 +48,16 @@ bool DatagramSocket::bind(const char* address, std::uint16_t port) {
   return true;
 }
 
-bool DatagramSocket::wait(int timeoutMs) {
-  pollfd ready{fd_, POLLIN, 0};
-  return poll(&ready, 1, timeoutMs) == 1;
+bool DatagramSocket::wait(const Requests& requests, int timeoutMs) {
+  return requests.wait(fd_, POLLIN, timeoutMs);
+}
+
+std::chrono::steady_clock::time_point steadyArrival(
+    std::chrono::system_clock::time_point stamp, std::chrono::system_clock::time_point realNow,
+    std::chrono::steady_clock::time_point steadyNow) {
+  const auto age =
+      std::clamp<std::chrono::system_clock::duration>(realNow - stamp, {}, kLongestAge);
+  return steadyNow - std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
 }
 
 DatagramBatch::DatagramBatch() {
@@ -76,11 +83,12 @@ bool DatagramSocket::receive(DatagramBatch& batch) {
   const int received = recvmmsg(fd_, batch.headers.data(), DatagramBatch::kDatagrams,
                                 MSG_DONTWAIT | MSG_TRUNC, nullptr);
   batch.count = received > 0 ? static_cast<std::size_t>(received) : 0;
-  const auto now = std::chrono::system_clock::now();  // for a datagram the kernel did not stamp
+  const auto realNow = std::chrono::system_clock::now();
+  const auto steadyNow = std::chrono::steady_clock::now();  // also for one the kernel did not stamp
   for (std::size_t i = 0; i < batch.count; ++i) {
     DatagramBatch::Datagram& datagram = batch.datagrams[i];
     datagram.size = batch.headers[i].msg_len;
-    datagram.arrival = now;
+    datagram.arrival = steadyNow;
     msghdr& header = batch.headers[i].msg_hdr;
     for (cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
          control = CMSG_NXTHDR(&header, control)) {
@@ -90,9 +98,10 @@ bool DatagramSocket::receive(DatagramBatch& batch) {
       if (control->cmsg_type == SO_TIMESTAMPNS) {
         timespec stamp{};
         std::memcpy(&stamp, CMSG_DATA(control), sizeof stamp);
-        datagram.arrival = std::chrono::system_clock::time_point(
+        const std::chrono::system_clock::time_point stamped(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(
                 std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+        datagram.arrival = steadyArrival(stamped, realNow, steadyNow);
       } else if (control->cmsg_type == SO_RXQ_OVFL) {
         std::uint32_t drops = 0;
         std::memcpy(&drops, CMSG_DATA(control), sizeof drops);

@@ -8,6 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "monitor/Requests.h"
+
+// When a datagram arrived, on the steady clock. The kernel stamps arrivals on the system clock,
+// which a correction may step, so a stamp counts by its age when it is read (realNow, steadyNow
+// read together): an age that a step made negative counts as none, and one longer than
+// kLongestAge, which a step forward makes, as that.
+inline constexpr std::chrono::seconds kLongestAge{1};
+std::chrono::steady_clock::time_point steadyArrival(
+    std::chrono::system_clock::time_point stamp, std::chrono::system_clock::time_point realNow,
+    std::chrono::steady_clock::time_point steadyNow);
+
 // Room for one batch of datagrams, made once: each datagram's first bytes (enough to tell a
 // frame from anything else), its real size, its sender and when the kernel received it. The
 // kernel's headers point into it from construction on, so it stays where it was made.
@@ -16,14 +27,14 @@ struct DatagramBatch {
   DatagramBatch(const DatagramBatch&) = delete;
   DatagramBatch& operator=(const DatagramBatch&) = delete;
 
-  static constexpr std::size_t kDatagrams = 64;
+  static constexpr std::size_t kDatagrams = 256;
   static constexpr std::size_t kKeptBytes = 64;  // a frame is 48; more only needs its size
 
   struct Datagram {
     unsigned char bytes[kKeptBytes];
     std::size_t size = 0;  // the real size, which may exceed kKeptBytes
     sockaddr_in source{};
-    std::chrono::system_clock::time_point arrival{};
+    std::chrono::steady_clock::time_point arrival{};
   };
 
   std::array<Datagram, kDatagrams> datagrams{};
@@ -49,8 +60,8 @@ class DatagramSocket {
   // why (not an IPv4 address, address in use, not a local address).
   bool bind(const char* address, std::uint16_t port);
 
-  // Waits up to timeoutMs for a datagram; false on time-out or when a signal interrupted it.
-  bool wait(int timeoutMs);
+  // Waits up to timeoutMs for a datagram (0: only looks); false on time-out or a request.
+  bool wait(const Requests& requests, int timeoutMs);
 
   // Takes what is queued, up to one batch, without waiting; false when nothing was.
   bool receive(DatagramBatch& batch);

@@ -35,26 +35,82 @@ std::string cell(int channel, const ScreenFacts& facts) {
          std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "|";
 }
 
+// Text in lines of at most columns, broken between words where it can be, on at most rows lines.
+std::string wrapped(const std::string& text, int columns, int rows) {
+  const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
+  std::string all;
+  std::string line;
+  int lines = 0;
+  const auto finish = [&] {
+    if (lines < std::max(rows, 1)) {
+      all += line + "\n";
+      ++lines;
+    }
+    line.clear();
+  };
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      finish();
+    }
+    while (word.size() > width) {  // a word wider than the terminal, in pieces
+      if (!line.empty()) {
+        finish();
+      }
+      line = word.substr(0, width);
+      word.erase(0, width);
+      finish();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) {
+    finish();
+  }
+  return all;
+}
+
 }  // namespace
 
-std::size_t plainLine(char* out, double seconds, const char* source, std::size_t size,
+std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
                       const DecodedDatagram& decoded) {
-  int length = std::snprintf(out, kPlainLineCapacity, "%.3f %s", seconds, source);
-  const auto add = [&](const char* format, auto value) {
-    if (length >= 0 && static_cast<std::size_t>(length) < kPlainLineCapacity) {
-      length += std::snprintf(out + length, kPlainLineCapacity - static_cast<std::size_t>(length),
-                              format, value);
+  // Written by hand, as printf costs more than the rest of a datagram's handling.
+  char* at = out;
+  const auto text = [&at](const char* part) {
+    while (*part != '\0') {
+      *at++ = *part++;
     }
   };
+  const auto number = [&at](std::uint64_t value, int digits) {
+    char reversed[20];
+    int count = 0;
+    do {
+      reversed[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0 || count < digits);
+    while (count > 0) {
+      *at++ = reversed[--count];
+    }
+  };
+  const auto elapsed = static_cast<std::uint64_t>(std::max<std::int64_t>(milliseconds, 0));
+  number(elapsed / 1000, 1);
+  *at++ = '.';
+  number(elapsed % 1000, 3);
+  *at++ = ' ';
+  text(source);
   if (!decoded.frame) {
-    add(" malformed %zu bytes\n", size);
+    text(" malformed ");
+    number(size, 1);
+    text(" bytes\n");
   } else {
     for (const std::uint16_t value : decoded.channels) {
-      add(" %u", static_cast<unsigned>(value));
+      *at++ = ' ';
+      number(value, 1);
     }
-    add("%s", decoded.outOfRange ? " out-of-range\n" : "\n");
+    text(decoded.outOfRange ? " out-of-range\n" : "\n");
   }
-  return std::min(static_cast<std::size_t>(std::max(length, 0)), kPlainLineCapacity - 1);
+  return static_cast<std::size_t>(at - out);
 }
 
 std::string screenText(const ScreenFacts& facts) {
@@ -62,8 +118,7 @@ std::string screenText(const ScreenFacts& facts) {
   if (facts.columns < kScreenColumns || facts.rows < kScreenRows) {
     std::snprintf(text, sizeof text, "terminal too small: needs %dx%d, has %dx%d", kScreenColumns,
                   kScreenRows, facts.columns, facts.rows);
-    // Cut to the width there is, so that it stays one line.
-    return std::string(text).substr(0, static_cast<std::size_t>(std::max(facts.columns, 1))) + "\n";
+    return wrapped(text, facts.columns, facts.rows);
   }
   std::string screen = "joystick-udp-monitor on " + facts.listening + "    Ctrl+C ends\n";
   std::string from = "from " + (facts.source.empty() ? std::string("-") : facts.source);

@@ -7,12 +7,14 @@
 
 #include "wire/FrameCodec.h"
 
-// One line per datagram, for pipes and logs: seconds since the start with three decimals, the
-// source as address:port, then the 24 values (and " out-of-range" when one lies outside
-// 1000..2000), or " malformed N bytes" for anything that is not 48 bytes long. Written into out,
-// which holds kPlainLineCapacity bytes; returns the line's length, newline included.
+// One line per datagram, for pipes and logs: the seconds since the start with three decimals
+// (from the milliseconds given; a negative count shows as 0.000), the source as address:port,
+// then the 24 values (and " out-of-range" when one lies outside 1000..2000), or " malformed N
+// bytes" for anything that is not a frame. source holds at most kSourceTextSize - 1 characters.
+// Written into out, which holds kPlainLineCapacity bytes; returns the line's length, newline
+// included.
 inline constexpr std::size_t kPlainLineCapacity = 256;
-std::size_t plainLine(char* out, double seconds, const char* source, std::size_t size,
+std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
                       const DecodedDatagram& decoded);
 
 // Everything the terminal screen shows.
@@ -42,6 +44,6 @@ inline constexpr int kScreenColumns = 78;
 inline constexpr int kScreenRows = 17;
 
 // The whole screen as lines of text, each ending in a newline; a channel outside 1000..2000
-// shows its value in reverse video. On a terminal smaller than the screen, one line that says
-// which size it needs.
+// shows its value in reverse video. On a terminal smaller than the screen, which size it needs,
+// in lines that fit the terminal's width.
 std::string screenText(const ScreenFacts& facts);

@@ -10,8 +10,8 @@
 // a trickle. Feed it every datagram of that sender in arrival order.
 class LinkStats {
  public:
-  // The kernel stamps each datagram's arrival in the system clock, so the stats use it too.
-  using Clock = std::chrono::system_clock;
+  // Arrivals and now on the steady clock, which no correction of the system clock steps.
+  using Clock = std::chrono::steady_clock;
 
   LinkStats();
 

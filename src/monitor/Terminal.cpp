@@ -1,37 +1,42 @@
 #include "monitor/Terminal.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 
 namespace {
 constexpr const char kEnter[] = "\x1b[?1049h\x1b[?25l";
-constexpr const char kLeave[] = "\x1b[?25h\x1b[?1049l";
-constexpr int kLeaveWaitMs = 50;
+// CAN first ends any control sequence that a cut-short redraw left unfinished.
+constexpr const char kLeave[] = "\x18\x1b[?25h\x1b[?1049l";
+// How long giving the screen back may wait for a terminal to take it.
+constexpr std::chrono::milliseconds kLeavePatience(150);
 
+// Restarts output that Ctrl+S stopped, as a background process too (which the terminal would
+// otherwise stop for asking). Restarting undoes only a stop of the same kind, so output is
+// stopped that way first.
+void restartOutput() {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, &previous);
+  tcflow(STDOUT_FILENO, TCOOFF);
+  tcflow(STDOUT_FILENO, TCOON);
+  sigaction(SIGTTOU, &previous, nullptr);
+}
 }  // namespace
 
-bool writeOut(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(STDOUT_FILENO, data, size);
-    if (written < 0) {
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-Terminal::Terminal() { enter(); }
+Terminal::Terminal(Output& output) : output_(output) { enter(); }
 
 Terminal::~Terminal() { leave(); }
 
 void Terminal::enter() {
-  writeOut(kEnter, sizeof kEnter - 1);
+  output_.write(kEnter, sizeof kEnter - 1);
   entered_ = true;
 }
 
@@ -40,17 +45,8 @@ void Terminal::leave() {
     return;
   }
   entered_ = false;
-  for (int tries = 0; tries < 3; ++tries) {
-    pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-    const int result = poll(&ready, 1, kLeaveWaitMs);
-    if (result == 1) {
-      writeOut(kLeave, sizeof kLeave - 1);
-      return;
-    }
-    if (result == 0 || errno != EINTR) {
-      return;  // nothing takes output: the terminal is not ours to wait for
-    }
-  }
+  restartOutput();
+  output_.writeWithin(kLeave, sizeof kLeave - 1, kLeavePatience);
 }
 
 bool Terminal::show(const std::string& lines) {
@@ -66,7 +62,7 @@ bool Terminal::show(const std::string& lines) {
     }
   }
   frame += "\x1b[J";
-  return writeOut(frame.data(), frame.size());
+  return output_.write(frame.data(), frame.size());
 }
 
 bool Terminal::size(int& columns, int& rows) {
@@ -77,4 +73,8 @@ bool Terminal::size(int& columns, int& rows) {
   columns = window.ws_col;
   rows = window.ws_row;
   return true;
+}
+
+bool Terminal::canRedraw(const char* term) {
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }

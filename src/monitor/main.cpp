@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +13,8 @@
 #include "monitor/DatagramSocket.h"
 #include "monitor/Display.h"
 #include "monitor/LinkStats.h"
+#include "monitor/Output.h"
+#include "monitor/Requests.h"
 #include "monitor/Sources.h"
 #include "monitor/Terminal.h"
 #include "options/OptionParser.h"
@@ -27,36 +29,6 @@ constexpr const char* kDefaultListenAddress = "127.0.0.1";
 constexpr std::chrono::milliseconds kRedraw(50);
 constexpr int kRedrawMs = static_cast<int>(kRedraw.count());
 
-volatile std::sig_atomic_t stopRequested = 0;
-volatile std::sig_atomic_t suspendRequested = 0;
-volatile std::sig_atomic_t redrawRequested = 0;
-volatile std::sig_atomic_t resized = 0;
-
-void onSignal(int signal) {
-  switch (signal) {
-    case SIGTSTP:
-      suspendRequested = 1;
-      break;
-    case SIGCONT:
-      redrawRequested = 1;
-      break;
-    case SIGWINCH:
-      resized = 1;
-      break;
-    default:
-      stopRequested = 1;
-  }
-}
-
-// No SA_RESTART: a signal cuts a wait or a blocked write short, so a stop request is seen at
-// once however busy the socket or however stuck the output.
-void handle(int signal) {
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-}
-
 void printHelp(const char* program) {
   printLine(ConsoleStream::Output, "Usage: %s [options] [address]", program);
   printLine(ConsoleStream::Output,
@@ -68,7 +40,7 @@ void printHelp(const char* program) {
       "  --gamepad   label the channels as joystick-udp --gamepad fills them",
       "  --help, -h  show this, and end",
       "  --version   show the version, and end",
-      "README.md (in /usr/share/doc/joystick-udp, or beside the program) tells the rest.",
+      JOYSTICK_UDP_README " tells the rest.",
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);
@@ -79,27 +51,42 @@ DecodedDatagram decode(const DatagramBatch::Datagram& datagram) {
   return decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes));
 }
 
-// One line per datagram, a batch of them per write.
+// One line per datagram, a batch of them per write. A failed write is said once, on standard
+// error, and the lines go on being offered.
 int runPlain(DatagramSocket& socket) {
+  const Requests requests(false);
+  Output output(requests);
   static DatagramBatch batch;
   static char lines[DatagramBatch::kDatagrams * kPlainLineCapacity];
   const Clock::time_point started = Clock::now();
-  char source[kSourceTextSize];
-  while (stopRequested == 0) {
-    if (!socket.wait(kRedrawMs)) {
+  char source[kSourceTextSize] = "";
+  sockaddr_in lastSource{};  // whose text source holds
+  bool failureTold = false;
+  while (!requests.stop()) {
+    if (!socket.wait(requests, kRedrawMs)) {
       continue;
     }
-    while (stopRequested == 0 && socket.receive(batch)) {
+    // A batch that is not full emptied the queue, so the next is waited for; a stop request is
+    // seen between batches however long a flood lasts.
+    bool full = true;
+    while (full && !requests.stop() && socket.receive(batch)) {
+      full = batch.count == DatagramBatch::kDatagrams;
       std::size_t used = 0;
       for (std::size_t i = 0; i < batch.count; ++i) {
         const DatagramBatch::Datagram& datagram = batch.datagrams[i];
-        sourceText(datagram.source.sin_addr.s_addr, datagram.source.sin_port, source);
-        const double seconds = std::chrono::duration<double>(datagram.arrival - started).count();
-        used += plainLine(lines + used, std::max(seconds, 0.0), source, datagram.size,
-                          decode(datagram));
+        if (datagram.source.sin_addr.s_addr != lastSource.sin_addr.s_addr ||
+            datagram.source.sin_port != lastSource.sin_port || source[0] == '\0') {
+          sourceText(datagram.source.sin_addr.s_addr, datagram.source.sin_port, source);
+          lastSource = datagram.source;
+        }
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(datagram.arrival - started);
+        used += plainLine(lines + used, since.count(), source, datagram.size, decode(datagram));
       }
-      if (!writeOut(lines, used)) {
-        break;  // a signal: the loop looks at the stop request
+      if (!output.write(lines, used) && !requests.stop() && !failureTold) {
+        printLine(ConsoleStream::Error, "Cannot write to standard output: %s",
+                  std::strerror(errno));
+        failureTold = true;
       }
     }
   }
@@ -137,18 +124,15 @@ void describeSenders(const Sources& sources, Sources::Source* latest, Clock::tim
 }
 
 // Gives the shell its screen back, stops, and takes the screen again when continued.
-void suspend(Terminal& terminal) {
+void suspend(Terminal& terminal, Requests& requests) {
   terminal.leave();
-  std::signal(SIGTSTP, SIG_DFL);
-  std::raise(SIGTSTP);
-  handle(SIGTSTP);
+  requests.suspendNow();
   terminal.enter();
 }
 
 int runScreen(DatagramSocket& socket, const char* address, bool gamepadLayout) {
-  handle(SIGTSTP);
-  handle(SIGCONT);
-  handle(SIGWINCH);
+  Requests requests(true);
+  Output output(requests);
   static DatagramBatch batch;
   static Sources sources;
   Sources::Source* latest = nullptr;
@@ -156,25 +140,28 @@ int runScreen(DatagramSocket& socket, const char* address, bool gamepadLayout) {
   facts.listening = std::string(address) + ":" + std::to_string(kDestinationPort);
   facts.gamepadLayout = gamepadLayout;
   Terminal::size(facts.columns, facts.rows);
-  Terminal terminal;
+  Terminal terminal(output);
+  bool redraw = true;
   Clock::time_point nextDraw = Clock::now();
-  while (stopRequested == 0) {
-    if (suspendRequested != 0) {
-      suspendRequested = 0;
-      suspend(terminal);
-      redrawRequested = 1;
+  while (!requests.stop()) {
+    if (requests.takeSuspend()) {
+      suspend(terminal, requests);
+      redraw = true;
     }
-    if (resized != 0) {
-      resized = 0;
+    if (requests.takeResized()) {
       Terminal::size(facts.columns, facts.rows);
-      redrawRequested = 1;
+      redraw = true;
     }
+    redraw = requests.takeContinued() || redraw;
     const auto untilDraw = std::chrono::ceil<std::chrono::milliseconds>(nextDraw - Clock::now());
-    if (redrawRequested == 0 && untilDraw.count() > 0) {
-      socket.wait(static_cast<int>(std::min<std::int64_t>(untilDraw.count(), kRedrawMs)));
+    if (!redraw && untilDraw.count() > 0) {
+      socket.wait(requests, static_cast<int>(std::min<std::int64_t>(untilDraw.count(), kRedrawMs)));
     }
-    // Batches until the queue is empty or the screen is due, so a flood never stops redraws.
-    while (stopRequested == 0 && Clock::now() < nextDraw && socket.receive(batch)) {
+    // Batches until the queue is empty (a batch that is not full) or the screen is due, so a
+    // flood never stops redraws; a request is seen between batches.
+    bool full = true;
+    while (full && !requests.stop() && Clock::now() < nextDraw && socket.receive(batch)) {
+      full = batch.count == DatagramBatch::kDatagrams;
       for (std::size_t i = 0; i < batch.count; ++i) {
         const DatagramBatch::Datagram& datagram = batch.datagrams[i];
         const DecodedDatagram decoded = decode(datagram);
@@ -189,10 +176,10 @@ int runScreen(DatagramSocket& socket, const char* address, bool gamepadLayout) {
       }
     }
     const Clock::time_point now = Clock::now();
-    if (now < nextDraw && redrawRequested == 0) {
+    if (requests.stop() || (now < nextDraw && !redraw)) {
       continue;
     }
-    redrawRequested = 0;
+    redraw = false;
     facts.dropped = socket.dropped();
     describeSenders(sources, latest, now, facts);
     terminal.show(screenText(facts));
@@ -201,9 +188,7 @@ int runScreen(DatagramSocket& socket, const char* address, bool gamepadLayout) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
   const char* const program = argc >= 1 && argv[0] != nullptr ? argv[0] : "joystick-udp-monitor";
   bool gamepadLayout = false;
   OptionParser options(program, "[options] [address]");
@@ -226,13 +211,27 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   const char* address = argc - first == 1 ? argv[first] : kDefaultListenAddress;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    handle(signal);
-  }
 
   DatagramSocket socket;
   if (!socket.bind(address, kDestinationPort)) {
     return 1;
   }
-  return isatty(STDOUT_FILENO) == 0 ? runPlain(socket) : runScreen(socket, address, gamepadLayout);
+  if (isatty(STDOUT_FILENO) == 0) {
+    return runPlain(socket);
+  }
+  const char* const term = std::getenv("TERM");
+  if (!Terminal::canRedraw(term)) {
+    printLine(ConsoleStream::Error, "No screen on this terminal (TERM=%s): one line per datagram",
+              term != nullptr ? term : "");
+    return runPlain(socket);
+  }
+  return runScreen(socket, address, gamepadLayout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const int status = run(argc, argv);
+  finishConsole();  // lines to a terminal are still on their way
+  return status;
 }

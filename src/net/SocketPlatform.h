@@ -20,7 +20,7 @@ int startSocketLibrary();
 // Releases the socket library; called once per start-up attempt, whatever it returned.
 void stopSocketLibrary();
 
-// A UDP socket for IPv4, or kInvalidSocket.
+// A UDP socket for IPv4 whose sends never wait, or kInvalidSocket.
 SocketHandle openUdpSocket();
 void closeSocket(SocketHandle socket);
 
@@ -28,7 +28,8 @@ void closeSocket(SocketHandle socket);
 // text is no address, which includes 255.255.255.255 as it converts to the failure marker.
 bool makeDestination(const char* address, std::uint16_t port, SocketAddress& destination);
 
-// One datagram of size bytes; false on failure, with the code in lastSocketError().
+// One datagram of size bytes, handed to the system at once or not at all; false on failure (one
+// that would have had to wait included), with the code in lastSocketError().
 bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t size,
                   const SocketAddress& destination);
 

@@ -30,7 +30,7 @@ bool makeDestination(const char* address, std::uint16_t port, SocketAddress& des
 
 bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t size,
                   const SocketAddress& destination) {
-  return sendto(static_cast<int>(socket), data, size, 0,
+  return sendto(static_cast<int>(socket), data, size, MSG_DONTWAIT,
                 reinterpret_cast<const sockaddr*>(destination.bytes), sizeof(sockaddr_in)) >= 0;
 }
 

@@ -15,7 +15,17 @@ int startSocketLibrary() {
 
 void stopSocketLibrary() { WSACleanup(); }
 
-SocketHandle openUdpSocket() { return socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP); }
+SocketHandle openUdpSocket() {
+  const SOCKET made = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  u_long nonBlocking = 1;
+  if (made != INVALID_SOCKET && ioctlsocket(made, FIONBIO, &nonBlocking) != 0) {
+    const int error = WSAGetLastError();
+    closesocket(made);
+    WSASetLastError(error);
+    return INVALID_SOCKET;
+  }
+  return made;
+}
 
 void closeSocket(SocketHandle socket) { closesocket(socket); }
 

@@ -31,11 +31,12 @@ UdpSender::~UdpSender() {
 
 bool UdpSender::send(const ChannelFrame& frame) {
   if (socket_ == kInvalidSocket || frame.empty()) {
+    lastError_ = 0;
     return false;
   }
   const std::size_t size = encodeFrame(frame, datagram_);
   if (!sendDatagram(socket_, datagram_, size, destination_)) {
-    printLine(ConsoleStream::Error, "Send failed: %d", lastSocketError());
+    lastError_ = lastSocketError();
     return false;
   }
   return true;

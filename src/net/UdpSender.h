@@ -7,9 +7,10 @@
 #include "wire/FrameCodec.h"
 
 // Owns the socket library, one unconnected UDP socket and its destination, and sends each frame
-// as one datagram. Construction never fails outwardly: a failed set-up prints why and leaves a
-// sender whose every send() returns false. The destructor closes the socket and releases the
-// socket library exactly once.
+// as one datagram, never waiting for the system: a datagram it cannot take at once is lost, as
+// a late frame is worth less than none. Construction prints why a set-up failed and leaves a
+// sender that is not usable(), whose every send() returns false. The destructor closes the
+// socket and releases the socket library exactly once.
 class UdpSender {
  public:
   // address is dotted IPv4 text; it is converted, never looked up, and not kept.
@@ -18,13 +19,21 @@ class UdpSender {
   UdpSender(const UdpSender&) = delete;
   UdpSender& operator=(const UdpSender&) = delete;
 
+  // The socket exists and the destination is an address: sends can succeed.
+  bool usable() const { return socket_ != kInvalidSocket; }
+
   // Hands the frame to the socket layer as one datagram; false on an unusable sender or an empty
-  // frame (silently) and on a failed send (after printing the error code). Never retries.
+  // frame, and when the system refused the datagram or would have made the send wait, with its
+  // code in lastError(). Prints nothing and never retries.
   bool send(const ChannelFrame& frame);
 
+  // The system's code for the last failed send; 0 when it failed without reaching the system.
+  int lastError() const { return lastError_; }
+
  private:
-  SocketHandle socket_ =
-      kInvalidSocket;            // invalid until the socket exists, and after a bad address
-  SocketAddress destination_{};  // set once the socket exists
+  // Invalid until the socket exists, and again after a bad address.
+  SocketHandle socket_ = kInvalidSocket;
+  SocketAddress destination_{};            // set once the socket exists
   unsigned char datagram_[kFrameBytes]{};  // wire form of the last frame
+  int lastError_ = 0;
 };

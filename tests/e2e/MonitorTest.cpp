@@ -140,6 +140,12 @@ class Flood {
   std::thread sender_;
 };
 
+std::string outputName(const ::testing::TestParamInfo<BackgroundProcess::Output>& info) {
+  static const char* const kNames[] = {"Read",     "Discarded",      "Full",
+                                       "Terminal", "UnreadTerminal", "DeviceFull"};
+  return kNames[static_cast<int>(info.param)];
+}
+
 // Under a flood, with its output flowing or stuck, a stop request ends the monitor. How soon is
 // the benchmarks' to measure; a monitor that ignored it is killed.
 class MonitorUnderFlood : public ::testing::TestWithParam<BackgroundProcess::Output> {};
@@ -155,6 +161,9 @@ TEST_P(MonitorUnderFlood, EndsWhenAsked) {
   if (GetParam() == BackgroundProcess::Output::Read) {
     EXPECT_TRUE(monitor.waitForLines(1000));  // in the midst of the flood
   }
+  if (GetParam() == BackgroundProcess::Output::Terminal) {
+    EXPECT_TRUE(monitor.waitForLines(17));  // the screen, drawn
+  }
   const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
   EXPECT_FALSE(ended.killed);
   EXPECT_EQ(ended.status, 0);
@@ -163,7 +172,45 @@ TEST_P(MonitorUnderFlood, EndsWhenAsked) {
 INSTANTIATE_TEST_SUITE_P(Output, MonitorUnderFlood,
                          ::testing::Values(BackgroundProcess::Output::Read,
                                            BackgroundProcess::Output::Discarded,
-                                           BackgroundProcess::Output::Full));
+                                           BackgroundProcess::Output::Full,
+                                           BackgroundProcess::Output::Terminal,
+                                           BackgroundProcess::Output::UnreadTerminal,
+                                           BackgroundProcess::Output::DeviceFull),
+                         outputName);
+
+// On a terminal without the controls a screen needs, the lines instead, and why.
+TEST(Monitor, ShowsLinesOnADumbTerminal) {
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.3"},
+                            BackgroundProcess::Output::Terminal, {"TERM=dumb"});
+  ASSERT_TRUE(monitor.waitUntilBound("127.80.0.3")) << monitor.stop(SIGKILL).err;
+  sendRaw("127.80.0.3", frameBytes(1000, 2000));
+  EXPECT_TRUE(monitor.waitForLines(2));
+  const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  std::vector<std::string> shown = linesOf(ended.out);
+  ASSERT_EQ(shown.size(), 2u) << ended.out;
+  for (std::string& line : shown) {
+    line.erase(line.find_last_not_of('\r') + 1);  // the terminal ends lines with CR LF
+  }
+  EXPECT_EQ(shown[0], "No screen on this terminal (TERM=dumb): one line per datagram");
+  EXPECT_TRUE(std::regex_match(shown[1], std::regex(kStamp + "1000( 2000){23}$"))) << shown[1];
+  EXPECT_EQ(ended.out.find('\x1b'), std::string::npos);
+}
+
+// Lines that cannot be written are said once, and the monitor carries on.
+TEST(Monitor, SaysOnceThatItsLinesCannotBeWritten) {
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.4"},
+                            BackgroundProcess::Output::DeviceFull);
+  ASSERT_TRUE(monitor.waitUntilBound("127.80.0.4")) << monitor.stop(SIGKILL).err;
+  sendRaw("127.80.0.4", frameBytes(1000, 2000));
+  EXPECT_TRUE(monitor.waitForLines(1, true));
+  sendRaw("127.80.0.4", frameBytes(1000, 2000));
+  sendRaw("127.80.0.4", {});
+  const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.err,
+            "Cannot write to standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
+}
 
 struct ListenCase {
   const char* address;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,13 +76,21 @@ void fill(int writeEnd) {
   fcntl(writeEnd, F_SETFL, 0);
 }
 
-// Starts executable with these arguments (argument 0 first) and environment, its standard
-// output and standard error each on a pipe, or both on the first one when merged, or its output
-// to /dev/null when discarded. A failure to start fails the calling test; one to execute shows
-// as status 127 with the reason on stderr.
+// Where a child's standard output and error go: each to a pipe of its own that the test reads,
+// unless told otherwise.
+struct Streams {
+  bool merge = false;    // standard error into the standard output pipe
+  bool outFull = false;  // a pipe that is full from the start
+  bool errFull = false;
+  const char* outFile = nullptr;  // standard output to this file (/dev/null, /dev/full)
+  bool terminal = false;          // both on a new 80x24 terminal; the test holds its other side
+};
+
+// Starts executable with these arguments (argument 0 first) and environment, its streams as
+// asked. A failure to start fails the calling test; one to execute shows as status 127 with the
+// reason on stderr.
 Spawned spawn(const char* executable, std::vector<std::string> arguments,
-              std::vector<std::string> environment, bool merge, bool outFull = false,
-              bool errFull = false, bool outDiscarded = false) {
+              std::vector<std::string> environment, const Streams& streams) {
   Spawned child;
   int outPipe[2];
   int errPipe[2];
@@ -89,14 +98,23 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
     ADD_FAILURE() << "cannot make pipes for " << executable << ": " << std::strerror(errno);
     return child;
   }
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  if (streams.terminal && openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "cannot make a terminal for " << executable << ": " << std::strerror(errno);
+    return child;
+  }
   // The program drops a line the pipe has no room for; the largest test line is 100 kB.
   for (const int fd : {outPipe[1], errPipe[1]}) {
     fcntl(fd, F_SETPIPE_SZ, 1 << 20);
   }
-  if (outFull) {
+  if (streams.outFull) {
     fill(outPipe[1]);
   }
-  if (errFull) {
+  if (streams.errFull) {
     fill(errPipe[1]);
   }
   std::vector<char*> argv = pointers(arguments);
@@ -105,9 +123,13 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
   if (child.pid == 0) {
     signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever the test runner ignores
     dup2(outPipe[1], 1);
-    dup2(merge ? outPipe[1] : errPipe[1], 2);
-    if (outDiscarded) {
-      dup2(open("/dev/null", O_WRONLY), 1);
+    dup2(streams.merge ? outPipe[1] : errPipe[1], 2);
+    if (streams.outFile != nullptr) {
+      dup2(open(streams.outFile, O_WRONLY), 1);
+    }
+    if (streams.terminal) {
+      dup2(slave, 1);
+      dup2(slave, 2);
     }
     execve(executable, argv.data(), envp.data());
     dprintf(2, "cannot run %s: %s\n", executable, std::strerror(errno));
@@ -115,6 +137,11 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (streams.terminal) {
+    close(slave);
+    close(outPipe[0]);
+    outPipe[0] = master;  // what the program writes comes out here
+  }
   if (child.pid < 0) {
     ADD_FAILURE() << "cannot start " << executable << ": " << std::strerror(errno);
     close(outPipe[0]);
@@ -319,8 +346,12 @@ RunResult runProgram(const RunOptions& options) {
                                                          : options.executable};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
-  const Spawned spawned = spawn(options.executable, arguments, childEnvironment(settings),
-                                options.mergeStreams, options.outFull, options.errFull);
+  Streams streams;
+  streams.merge = options.mergeStreams;
+  streams.outFull = options.outFull;
+  streams.errFull = options.errFull;
+  streams.terminal = options.unreadTerminal;
+  const Spawned spawned = spawn(options.executable, arguments, childEnvironment(settings), streams);
   if (spawned.pid < 0) {
     std::remove(log.c_str());
     return result;
@@ -334,7 +365,7 @@ RunResult runProgram(const RunOptions& options) {
     }
   };
   Watch watch;
-  watch.readOut = !options.outFull;
+  watch.readOut = !options.outFull && !options.unreadTerminal;
   watch.readErr = !options.errFull;
   watch.closeOutAfterLines = options.closeOutAfterLines;
   if (receiver) {
@@ -365,9 +396,17 @@ RunResult runProgram(const RunOptions& options) {
   return result;
 }
 
-BackgroundProcess::BackgroundProcess(std::vector<std::string> arguments, Output output) {
-  const Spawned spawned = spawn(arguments[0].c_str(), arguments, childEnvironment({}), false,
-                                output == Output::Full, false, output == Output::Discarded);
+BackgroundProcess::BackgroundProcess(std::vector<std::string> arguments, Output output,
+                                     const std::vector<std::string>& environment)
+    : unreadOutput_(output == Output::Full || output == Output::UnreadTerminal) {
+  Streams streams;
+  streams.outFull = output == Output::Full;
+  streams.outFile = output == Output::Discarded    ? "/dev/null"
+                    : output == Output::DeviceFull ? "/dev/full"
+                                                   : nullptr;
+  streams.terminal = output == Output::Terminal || output == Output::UnreadTerminal;
+  const Spawned spawned =
+      spawn(arguments[0].c_str(), arguments, childEnvironment(environment), streams);
   pid_ = spawned.pid;
   out_ = spawned.out;
   err_ = spawned.err;
@@ -408,15 +447,17 @@ bool BackgroundProcess::waitUntilBound(const char* address) const {
   return false;
 }
 
-bool BackgroundProcess::waitForLines(std::size_t lines) {
+bool BackgroundProcess::waitForLines(std::size_t lines, bool error) {
+  const int fd = error ? err_ : out_;
+  std::string& text = error ? errSoFar_ : outSoFar_;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (pid_ > 0 && lineCount(readSoFar_) < lines && Clock::now() < deadline) {
-    pollfd ready{out_, POLLIN, 0};
-    if (poll(&ready, 1, 10) == 1 && !readInto(out_, readSoFar_)) {
+  while (pid_ > 0 && lineCount(text) < lines && Clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 10) == 1 && !readInto(fd, text)) {
       break;  // the output has ended
     }
   }
-  return lineCount(readSoFar_) >= lines;
+  return lineCount(text) >= lines;
 }
 
 BackgroundProcess::Ended BackgroundProcess::stop(int signal) {
@@ -424,8 +465,10 @@ BackgroundProcess::Ended BackgroundProcess::stop(int signal) {
   if (pid_ <= 0) {
     return ended;
   }
-  ended.out = readSoFar_;
+  ended.out = outSoFar_;
+  ended.err = errSoFar_;
   Watch watch;
+  watch.readOut = !unreadOutput_;
   watch.signal = signal;
   watch.signalDue = [](const std::string&) { return true; };
   const Followed followed = follow(Spawned{pid_, out_, err_}, watch, ended.out, ended.err);

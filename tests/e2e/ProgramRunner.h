@@ -22,9 +22,11 @@ struct RunOptions {
   std::string signalAfter;
   std::size_t signalAfterDatagrams = 0;  // or once this many datagrams have arrived, when set
 
-  // A console that takes nothing: the stream's pipe is full from the start and never read.
+  // A console that takes nothing: the stream's pipe is full from the start and never read, or
+  // both streams go to a terminal that nobody reads.
   bool outFull = false;
   bool errFull = false;
+  bool unreadTerminal = false;
   int closeOutAfterLines = 0;  // like "| head -n N": stops reading standard output after N lines
   bool arrivalsOnly = false;   // keeps only the arrival times of datagrams, for long fast runs
 };
@@ -60,12 +62,15 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& settin
 // Only the child it started is ever signalled, and only until it has been waited for.
 class BackgroundProcess {
  public:
-  // Where its standard output goes: a pipe that the test reads, /dev/null, or a pipe that is
-  // full from the start and never read.
-  enum class Output { Read, Discarded, Full };
+  // Where its standard output goes: a pipe that the test reads, /dev/null, a pipe that is full
+  // from the start and never read, an 80x24 terminal that the test reads (both streams) or that
+  // nobody reads, or /dev/full.
+  enum class Output { Read, Discarded, Full, Terminal, UnreadTerminal, DeviceFull };
 
-  // Fails the calling test (with the reason) when the program cannot be started.
-  explicit BackgroundProcess(std::vector<std::string> arguments, Output output = Output::Read);
+  // Fails the calling test (with the reason) when the program cannot be started. environment
+  // holds NAME=value entries that replace inherited ones.
+  explicit BackgroundProcess(std::vector<std::string> arguments, Output output = Output::Read,
+                             const std::vector<std::string>& environment = {});
   ~BackgroundProcess();
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
@@ -76,9 +81,9 @@ class BackgroundProcess {
   // own table of its sockets; false after 10 s without, or once it has ended.
   bool waitUntilBound(const char* address) const;
 
-  // Reads standard output until it holds this many lines; false after 10 s without, or once the
-  // output has ended. What was read is part of what stop() returns.
-  bool waitForLines(std::size_t lines);
+  // Reads standard output (or error) until it holds this many lines; false after 10 s without,
+  // or once it has ended. What was read is part of what stop() returns.
+  bool waitForLines(std::size_t lines, bool error = false);
 
   struct Ended {
     int status = -1;
@@ -94,7 +99,9 @@ class BackgroundProcess {
 
  private:
   pid_t pid_ = -1;  // -1 unless a started child has not been waited for yet
+  bool unreadOutput_;
   int out_ = -1;
   int err_ = -1;
-  std::string readSoFar_;  // standard output read by waitForLines()
+  std::string outSoFar_;  // read by waitForLines()
+  std::string errSoFar_;
 };

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
+#include "support/Lines.h"
 #include "support/TestPad.h"
 
 namespace {
@@ -36,14 +38,6 @@ std::string description(const std::string& name = TestPad::kName) {
 }
 
 std::vector<std::string> onePad(int passes) { return testPad(passes); }
-
-std::string repeated(const std::string& line, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) {
-    all += line;
-  }
-  return all;
-}
 
 // The frame of the pass during which SDL notices the removal: SDL re-centres a device it has
 // lost, so every button reads released and each axis the position SDL first saw for it (a
@@ -99,40 +93,120 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Sent 100 packets\nSent 200 packets\n"}),
     [](const auto& test) { return std::string(test.param.what); });
 
-// The same run twice: each stream on its own, then both through one pipe in event order.
-TEST(Program, InvalidAddressFailsEveryPassAndStillCountsThem) {
+struct SetUpCase {
+  const char* what;
+  std::string address;
+};
+
+class SetUpFailure : public ::testing::TestWithParam<SetUpCase> {};
+
+// An address that can never be sent to ends the run with its line, before SDL starts; the text
+// reaches only the address conversion and the console, as typed. Each stream on its own, then
+// both through one pipe in event order.
+TEST_P(SetUpFailure, EndsTheRunBeforeTheController) {
   RunOptions options;
-  options.arguments = {"abc", "5000"};
-  options.environment = onePad(101);
+  options.arguments = {GetParam().address, "5000"};
+  options.environment = onePad(1);
   const RunResult separate = runProgram(options);
-  EXPECT_EQ(separate.status, 0);
-  EXPECT_EQ(separate.out, startLine("5000") + description() +
-                              "Sending data to abc:1066\n"
-                              "Sent 100 packets\n"
-                              "Exiting...\n");
-  EXPECT_EQ(separate.err, "Invalid address: abc\n" + repeated("Failed to send UDP packet\n", 101));
+  EXPECT_EQ(separate.status, 1);
+  EXPECT_EQ(separate.out, startLine("5000"));
+  EXPECT_EQ(separate.err, "Invalid address: " + GetParam().address + "\n");
+  EXPECT_EQ(separate.sdlInits, 0);
 
   options.mergeStreams = true;
   const RunResult merged = runProgram(options);
-  EXPECT_EQ(merged.status, 0);
+  EXPECT_EQ(merged.status, 1);
   EXPECT_EQ(merged.partialReads, 0) << "a line was written in pieces";
-  EXPECT_EQ(merged.out, startLine("5000") + description() + "Invalid address: abc\n" +
-                            "Sending data to abc:1066\n" +
-                            repeated("Failed to send UDP packet\n", 100) + "Sent 100 packets\n" +
-                            "Failed to send UDP packet\n" + "Exiting...\n");
+  EXPECT_EQ(merged.out, startLine("5000") + "Invalid address: " + GetParam().address + "\n");
 }
 
-TEST(Program, RefusedSendsAreReportedOnEveryPass) {
+INSTANTIATE_TEST_SUITE_P(Addresses, SetUpFailure,
+                         ::testing::Values(SetUpCase{"Word", "abc"}, SetUpCase{"Empty", ""},
+                                           SetUpCase{"AllOnes", "255.255.255.255"},
+                                           SetUpCase{"Hostile", "%s%n%x\x1b[2J\xff\xfe" +
+                                                                    std::string(100000, 'A')}),
+                         [](const auto& test) { return std::string(test.param.what); });
+
+struct LastingCase {
+  const char* what;
+  const char* address;
+  int error;
+  bool isolated;  // needs a network without even loopback (CTest runs it in one)
+};
+
+class LastingFailure : public ::testing::TestWithParam<LastingCase> {};
+
+// Every pass fails as fast as the program runs: the first failure in full, then a count at most
+// once a second, which together account for every pass.
+TEST_P(LastingFailure, CostsAFewLinesASecond) {
+  const LastingCase& c = GetParam();
+  const char* isolated = std::getenv("JOYSTICK_UDP_ISOLATED_NETWORK");
+  if (c.isolated && (isolated == nullptr || std::string(isolated) != "1")) {
+    GTEST_SKIP() << "runs only in an isolated network";
+  }
+  RunOptions options;
+  options.arguments = {c.address, "5000"};
+  options.environment = onePad(20000);
+  const auto started = std::chrono::steady_clock::now();
+  const RunResult run = runProgram(options);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+          .count();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Sent 20000 packets\nExiting...\n"), std::string::npos) << run.out;
+  const std::string code = std::to_string(c.error);
+  const std::vector<std::string> lines = linesOf(run.err);
+  ASSERT_GE(lines.size(), 2u) << run.err;
+  EXPECT_EQ(lines[0], "Send failed: " + code);
+  EXPECT_EQ(lines[1], "Failed to send UDP packet");
+  const std::regex count("Failed to send UDP packet (\\d+) more times? \\(Send failed: " + code +
+                         "\\)");
+  long told = 1;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    std::smatch number;
+    ASSERT_TRUE(std::regex_match(lines[i], number, count)) << lines[i];
+    told += std::stol(number[1].str());
+  }
+  EXPECT_EQ(told, 20000);
+  EXPECT_LE(static_cast<long>(lines.size()) - 2, seconds + 2) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, LastingFailure,
+                         ::testing::Values(LastingCase{"Refused", "127.255.255.255", EACCES, false},
+                                           LastingCase{"NoRoute", "127.0.0.1", ENETUNREACH, true}),
+                         [](const auto& test) { return std::string(test.param.what); });
+
+// Both streams through one pipe: the failure lines fall among the others in event order, and
+// the count still untold comes before the end.
+TEST(Program, FailureLinesKeepTheirPlace) {
   RunOptions options;
   options.arguments = {"127.255.255.255", "-2"};
   options.environment = onePad(2);
   options.mergeStreams = true;
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0);
-  const std::string failure =
-      "Send failed: " + std::to_string(EACCES) + "\nFailed to send UDP packet\n";
+  const std::string code = std::to_string(EACCES);
   EXPECT_EQ(run.out, startLine("-2") + description() + "Sending data to 127.255.255.255:1066\n" +
-                         failure + failure + "Exiting...\n");
+                         "Send failed: " + code + "\nFailed to send UDP packet\n" +
+                         "Failed to send UDP packet 1 more time (Send failed: " + code + ")\n" +
+                         "Exiting...\n");
+}
+
+// A neighbour on the local network that never answers: the system cannot take a datagram for it
+// at once, and the program goes on without it rather than waiting (CTest gives it such a
+// network). A send that waited would make the run last minutes.
+TEST(Program, NeverWaitsForAnAbsentNeighbour) {
+  const char* neighbour = std::getenv("JOYSTICK_UDP_SILENT_NEIGHBOUR");
+  if (neighbour == nullptr) {
+    GTEST_SKIP() << "runs only beside a neighbour that never answers";
+  }
+  RunOptions options;
+  options.arguments = {neighbour, "5000"};
+  options.environment = onePad(20000);
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Sent 20000 packets\nExiting...\n"), std::string::npos) << run.out;
+  EXPECT_LT(linesOf(run.err).size(), 100u) << run.err;
 }
 
 // Never shorter than the period, and not a second period either; how close to it the pause
@@ -504,26 +578,50 @@ TEST(Program, LoadsGamepadMappingsFromAFile) {
   EXPECT_EQ(run.datagrams[0].bytes,
             wireBytes({1000, 1500, 1500, 1500, 1500, 1999, 1500, 1500, 2000, 1000, 1500, 1500,
                        1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500}));
-
-  options.arguments = {"--mappings", mappings.path() + ".missing", "--gamepad", "127.20.0.23"};
-  const RunResult missing = runProgram(options);
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, startLine("5"));
-  EXPECT_EQ(missing.err.rfind("Failed to load gamepad mappings: ", 0), 0u) << missing.err;
-  EXPECT_TRUE(missing.datagrams.empty());
 }
 
-// Text of any kind reaches only the address conversion and the console, as typed.
-TEST(Program, HostileAddressTextIsPrintedAsTyped) {
-  const std::string hostile = "%s%n%x\x1b[2J\xff\xfe" + std::string(100000, 'A');
+struct MappingsCase {
+  const char* what;
+  enum { File, Missing, Folder } kind;
+  std::string contents;  // of the file
+  std::string reason;
+};
+
+class MappingsFailure : public ::testing::TestWithParam<MappingsCase> {};
+
+// The line names the file and says what is wrong with it, in words; the run ends before a
+// controller is opened.
+TEST_P(MappingsFailure, NamesTheFileAndTheReason) {
+  const MappingsCase& c = GetParam();
+  const TemporaryFile file(c.contents);
+  const std::string path = c.kind == MappingsCase::Folder    ? "."
+                           : c.kind == MappingsCase::Missing ? file.path() + ".missing"
+                                                             : file.path();
   RunOptions options;
-  options.arguments = {hostile, "5000"};
-  options.environment = onePad(1);
+  options.arguments = {"--mappings", path, "--gamepad", "127.20.0.24"};
+  options.environment = onePad(-1);
   const RunResult run = runProgram(options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "Invalid address: " + hostile + "\nFailed to send UDP packet\n");
-  EXPECT_NE(run.out.find("Sending data to " + hostile + ":1066\n"), std::string::npos);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, startLine("5"));
+  EXPECT_EQ(run.err, "Failed to load gamepad mappings from " + path + ": " + c.reason + "\n");
 }
+
+const std::string kNoMapping = "holds no gamepad mapping for Linux";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MappingsFailure,
+    ::testing::Values(MappingsCase{"Missing", MappingsCase::Missing, "",
+                                   "cannot open (" + std::string(std::strerror(ENOENT)) + ")"},
+                      MappingsCase{"Folder", MappingsCase::Folder, "", "is a directory"},
+                      MappingsCase{"Empty", MappingsCase::File, "", kNoMapping},
+                      MappingsCase{"Prose", MappingsCase::File,
+                                   "# joystick-udp\nSends a controller...\n", kNoMapping},
+                      MappingsCase{"Bytes", MappingsCase::File,
+                                   std::string("\x7f\0\xff\x01\xfe", 5) + "x,y", kNoMapping},
+                      MappingsCase{"OtherSystem", MappingsCase::File,
+                                   "03000000de280000ff11000001000000,Pad,a:b0,platform:Windows,\n",
+                                   kNoMapping}),
+    [](const auto& test) { return std::string(test.param.what); });
 
 class StopSignal : public ::testing::TestWithParam<int> {};
 
@@ -563,6 +661,21 @@ TEST_P(FullOutput, NeverStopsTheStream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, FullOutput, ::testing::Values("5000", "1000"));
+
+// Both streams on a terminal that nobody reads, and a line far longer than a terminal takes at
+// once: the line waits, and the stream runs to the unplug.
+TEST(Program, UnreadTerminalNeverStopsTheStream) {
+  RunOptions options;
+  options.arguments = {"127.20.1.4", "5000"};
+  options.environment = {"VJOY_DEVICES=" + pad(3, 5, 1, std::string(100000, 'P')),
+                         "VJOY_PASSES=2000"};
+  options.receiveOn = "127.20.1.4";
+  options.unreadTerminal = true;
+  options.arrivalsOnly = true;
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.arrivals.size(), 2000u);
+}
 
 // Standard error full from the start while every send fails: every error line is dropped and
 // the run goes on to the unplug.

@@ -24,23 +24,29 @@ std::string values(const std::string& value) {
   return all;
 }
 
-std::string plain(double seconds, const char* source, std::size_t size,
+std::string plain(std::int64_t milliseconds, const char* source, std::size_t size,
                   const DecodedDatagram& decoded) {
   char line[kPlainLineCapacity];
-  return std::string(line, plainLine(line, seconds, source, size, decoded));
+  return std::string(line, plainLine(line, milliseconds, source, size, decoded));
 }
 
 TEST(PlainLine, ShowsTimeSourceAndValues) {
-  EXPECT_EQ(plain(1.23456, "127.0.0.1:40000", 48, frameOf(1500)),
+  EXPECT_EQ(plain(1235, "127.0.0.1:40000", 48, frameOf(1500)),
             "1.235 127.0.0.1:40000" + values("1500") + "\n");
   DecodedDatagram high = frameOf(65535);
   high.outOfRange = true;
   EXPECT_EQ(plain(0, "255.255.255.255:65535", 48, high),
             "0.000 255.255.255.255:65535" + values("65535") + " out-of-range\n");
-  EXPECT_EQ(plain(12.5, "127.0.0.1:5", 0, DecodedDatagram{}),
+  DecodedDatagram low = frameOf(0);
+  low.outOfRange = true;
+  EXPECT_EQ(plain(7, "127.0.0.1:5", 48, low),
+            "0.007 127.0.0.1:5" + values("0") + " out-of-range\n");
+  EXPECT_EQ(plain(12500, "127.0.0.1:5", 0, DecodedDatagram{}),
             "12.500 127.0.0.1:5 malformed 0 bytes\n");
-  EXPECT_EQ(plain(12.5, "127.0.0.1:5", 65507, DecodedDatagram{}),
-            "12.500 127.0.0.1:5 malformed 65507 bytes\n");
+  EXPECT_EQ(plain(-3, "127.0.0.1:5", 65507, DecodedDatagram{}),
+            "0.000 127.0.0.1:5 malformed 65507 bytes\n");
+  EXPECT_EQ(plain(86'400'000'123, "127.0.0.1:5", 49, DecodedDatagram{}),
+            "86400000.123 127.0.0.1:5 malformed 49 bytes\n");
 }
 
 ScreenFacts streaming() {
@@ -132,15 +138,29 @@ TEST(Screen, LabelsTheGamepadLayout) {
   }
 }
 
-TEST(Screen, SaysWhichSizeItNeedsOnASmallerTerminal) {
+struct SizeCase {
+  int columns;
+  int rows;
+  std::string shown;
+};
+
+class SmallTerminal : public ::testing::TestWithParam<SizeCase> {};
+
+// Whole words in lines that fit the width, as many as there are rows.
+TEST_P(SmallTerminal, SaysWhichSizeItNeedsInLinesThatFit) {
   ScreenFacts facts = streaming();
-  facts.columns = 77;
-  EXPECT_EQ(screenText(facts), "terminal too small: needs 78x17, has 77x24\n");
-  facts.columns = 78;
-  facts.rows = 16;
-  EXPECT_EQ(screenText(facts), "terminal too small: needs 78x17, has 78x16\n");
-  facts.columns = 20;
-  EXPECT_EQ(screenText(facts), "terminal too small: \n");
+  facts.columns = GetParam().columns;
+  facts.rows = GetParam().rows;
+  EXPECT_EQ(screenText(facts), GetParam().shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SmallTerminal,
+    ::testing::Values(SizeCase{77, 24, "terminal too small: needs 78x17, has 77x24\n"},
+                      SizeCase{78, 16, "terminal too small: needs 78x17, has 78x16\n"},
+                      SizeCase{20, 24, "terminal too small:\nneeds 78x17, has\n20x24\n"},
+                      SizeCase{20, 2, "terminal too small:\nneeds 78x17, has\n"},
+                      SizeCase{6, 24, "termin\nal too\nsmall:\nneeds\n78x17,\nhas\n6x24\n"},
+                      SizeCase{1, 1, "t\n"}));
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "monitor/DatagramSocket.h"
+
 namespace {
 
 using std::chrono::microseconds;
@@ -61,3 +65,49 @@ TEST(LinkStats, ForgetsEverythingOnReset) {
 }
 
 }  // namespace
+
+struct StampCase {
+  const char* what;
+  std::chrono::milliseconds stampBeforeReading;  // how long before the reading it was stamped
+  std::chrono::milliseconds age;                 // how old it counts as
+};
+
+class Arrival : public ::testing::TestWithParam<StampCase> {};
+
+// A stamp counts by its age when read, within [0, kLongestAge].
+TEST_P(Arrival, CountsByItsAgeOnTheSteadyClock) {
+  const auto realNow = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 56);
+  const auto steadyNow = kStart;
+  EXPECT_EQ(steadyArrival(realNow - GetParam().stampBeforeReading, realNow, steadyNow),
+            steadyNow - GetParam().age);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, Arrival,
+    ::testing::Values(StampCase{"JustNow", milliseconds(0), milliseconds(0)},
+                      StampCase{"Queued", milliseconds(3), milliseconds(3)},
+                      StampCase{"ClockSteppedBack", milliseconds(-10000), milliseconds(0)},
+                      StampCase{"ClockSteppedForward", milliseconds(10000), milliseconds(1000)}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// 50 Hz for two seconds, the system clock stepped back ten seconds halfway: the stats read from
+// the converted stamps stay those of a steady 50 Hz link.
+TEST(LinkStats, HoldsThroughAStepOfTheSystemClock) {
+  LinkStats stats;
+  auto realNow = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 56);
+  Clock::time_point steadyNow = kStart;
+  for (int i = 0; i < 100; ++i) {
+    if (i == 50) {
+      realNow -= std::chrono::seconds(10);
+    }
+    realNow += milliseconds(20);
+    steadyNow += milliseconds(20);
+    // Read a millisecond after it was stamped.
+    stats.record(steadyArrival(realNow, realNow + milliseconds(1), steadyNow + milliseconds(1)));
+  }
+  const auto now = steadyNow + milliseconds(1);
+  EXPECT_EQ(stats.rate(now), 50u);
+  EXPECT_EQ(stats.medianGap(now), milliseconds(20));
+  EXPECT_EQ(stats.worstGap(now), milliseconds(20));
+  EXPECT_FALSE(stats.silent(now));
+}

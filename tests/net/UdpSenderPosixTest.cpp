@@ -24,6 +24,7 @@ TEST(UdpSender, SocketCreationFailureIsTheOnlyLine) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
   {
     UdpSender sender("localhost", kDestinationPort);
+    EXPECT_FALSE(sender.usable());
     EXPECT_FALSE(sender.send(kNeutralFrame));
   }
   setrlimit(RLIMIT_NOFILE, &saved);

@@ -75,11 +75,12 @@ INSTANTIATE_TEST_SUITE_P(Forms, ValidAddress,
 
 class InvalidAddress : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(InvalidAddress, IsReportedAndEverySendFailsSilently) {
+TEST_P(InvalidAddress, IsReportedAndLeavesTheSenderUnusable) {
   CapturedOutput output;
   UdpSender sender(GetParam(), kDestinationPort);
+  EXPECT_FALSE(sender.usable());
   EXPECT_FALSE(sender.send(kNeutralFrame));
-  EXPECT_FALSE(sender.send(kNeutralFrame));
+  EXPECT_EQ(sender.lastError(), 0);
   EXPECT_EQ(output.out(), "");
   EXPECT_EQ(output.err(), std::string("Invalid address: ") + GetParam() + "\n");
 }
@@ -108,6 +109,27 @@ TEST(UdpSender, EmptyFrameIsNotSent) {
   EXPECT_FALSE(receiver.receive(milliseconds(100)));
 }
 
+// A neighbour on the local network that never answers: the system cannot take the datagrams
+// for it at once, and the sender refuses to wait for room (CTest gives it such a network). A send
+// that waited would take minutes here.
+TEST(UdpSender, NeverWaitsForAnAbsentNeighbour) {
+  const char* neighbour = std::getenv("JOYSTICK_UDP_SILENT_NEIGHBOUR");
+  if (neighbour == nullptr) {
+    GTEST_SKIP() << "runs only beside a neighbour that never answers";
+  }
+  CapturedOutput output;
+  UdpSender sender(neighbour, kDestinationPort);
+  int wouldWait = 0;
+  for (int send = 0; send < 20000; ++send) {
+    if (!sender.send(kNeutralFrame)) {
+      EXPECT_EQ(sender.lastError(), kWouldBlockError);
+      ++wouldWait;
+    }
+  }
+  EXPECT_GT(wouldWait, 0);
+  EXPECT_EQ(output.err(), "");
+}
+
 struct FailingSend {
   const char* what;
   const char* address;
@@ -119,8 +141,9 @@ class SendFailure : public ::testing::TestWithParam<FailingSend> {};
 
 // The system refuses the loopback broadcast address, since broadcast permission is never asked
 // for; with no network at all every destination is unreachable. Either way each send fails with
-// the system's code, and the sender stays usable and tries every send anew.
-TEST_P(SendFailure, IsReportedEveryTime) {
+// the system's code, silently (the run reports it), and the sender stays usable and tries every
+// send anew.
+TEST_P(SendFailure, FailsEveryTimeWithTheSystemsCode) {
   const FailingSend& c = GetParam();
   const char* isolated = std::getenv("JOYSTICK_UDP_ISOLATED_NETWORK");
   if (c.isolated && (isolated == nullptr || std::string(isolated) != "1")) {
@@ -128,10 +151,12 @@ TEST_P(SendFailure, IsReportedEveryTime) {
   }
   CapturedOutput output;
   UdpSender sender(c.address, kDestinationPort);
-  EXPECT_FALSE(sender.send(kNeutralFrame));
-  EXPECT_FALSE(sender.send(kNeutralFrame));
-  const std::string line = "Send failed: " + std::to_string(c.error) + "\n";
-  EXPECT_EQ(output.err(), line + line);
+  EXPECT_TRUE(sender.usable());
+  for (int send = 0; send < 2; ++send) {
+    EXPECT_FALSE(sender.send(kNeutralFrame));
+    EXPECT_EQ(sender.lastError(), c.error);
+  }
+  EXPECT_EQ(output.err(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

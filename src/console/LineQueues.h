@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "console/Console.h"
+
+// Lines on their way to a console stream whose write may wait (a terminal that nobody reads or
+// that was stopped with Ctrl+S, a console window in which text is being selected, a socket), so
+// that the program's own thread never does: a small queue per stream, and a thread per stream,
+// started with its first line, that only writes them, whole and in order, through the write
+// given at construction, which may block. A line that finds its queue full is dropped.
+//
+// A stream that cannot take its lines never holds back the other's: a line waits for the other
+// stream's earlier lines, which keeps the order of both while they flow, but not for one whose
+// write has been stuck for kStuck. Make one and never destroy it: the writing threads may still
+// use it while the process ends.
+class LineQueues {
+ public:
+  using Write = void (*)(ConsoleStream stream, const char* data, std::size_t size);
+
+  explicit LineQueues(Write write) : write_(write) {}
+  LineQueues(const LineQueues&) = delete;
+  LineQueues& operator=(const LineQueues&) = delete;
+
+  // Queues a copy of the line; false when the stream's queue is full.
+  bool push(ConsoleStream stream, const char* data, std::size_t size);
+
+  bool empty(ConsoleStream stream);
+
+  // Waits until every queued line of both streams is written, the time is up, or a write has
+  // been stuck for kStuck: a console that takes nothing holds up the end of the program no longer.
+  void waitUntilEmpty(std::chrono::milliseconds longest);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t kSlots = 64;
+  // Far longer than a write to a console or a pipe that is read takes.
+  static constexpr std::chrono::milliseconds kStuck{100};
+
+  struct Slot {
+    std::uint64_t order = 0;  // when it was printed, counted over both streams
+    std::size_t size = 0;
+    char text[256];
+    std::unique_ptr<char[]> longText;  // set only for a line longer than text
+  };
+  struct Queue {
+    Slot slots[kSlots];
+    std::size_t first = 0;  // the oldest queued line
+    std::size_t count = 0;  // queued lines, the one being written included
+    bool started = false;   // the writing thread runs from the first queued line on
+    bool writing = false;   // the oldest line is being written, since writingSince
+    Clock::time_point writingSince;
+  };
+
+  static std::size_t index(ConsoleStream stream) { return stream == ConsoleStream::Output ? 0 : 1; }
+  void writeForever(ConsoleStream stream);
+
+  const Write write_;
+  std::mutex mutex_;
+  std::condition_variable changed_;  // a line queued, or one begun or ended being written
+  Queue queues_[2];                  // standard output's, then standard error's
+  std::uint64_t nextOrder_ = 0;
+};
