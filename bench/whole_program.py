@@ -169,6 +169,47 @@ class Bench:
         print(f"  towards a neighbour that never answers {absent:,.0f} passes/s, to loopback "
               f"{loopback:,.0f}, ratio {absent / loopback:.3f} (target >= 0.9)")
 
+    def reconnect(self, rounds=5, seconds=10):
+        """With --reconnect: CPU time of a wait for a controller that does not come, and the time
+        from a pad's being plugged in (the test library logs the moment) to the first datagram
+        (the kernel's stamp), for a pad plugged in at a moment unrelated to the program's looks."""
+        env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_UNPLUGGED="0")
+        child = subprocess.Popen([self.commands["joystick-udp"], "--reconnect", "127.70.9.1", "5"],
+                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(seconds)
+        child.send_signal(signal.SIGTERM)
+        _, _, usage = os.wait4(child.pid, 0)
+        cpu = (usage.ru_utime + usage.ru_stime) * 1000
+        print(f"--reconnect, waiting {seconds} s for a controller that does not come: {cpu:.0f} ms "
+              f"CPU, {cpu / seconds / 10:.2f}% of a core (target < 1%)")
+        for frequency in (5, 50):
+            delays = []
+            for round in range(rounds):
+                sock = receiver("127.70.9.2")
+                with tempfile.NamedTemporaryFile("r") as log:
+                    plug_at = 1000 + round * 37 % 100  # ms after start, against the looks' phase
+                    env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
+                                     VJOY_UNPLUGGED="0", VJOY_EVENTS=f"@{plug_at}:plug:0",
+                                     VJOY_LOG=log.name)
+                    child = subprocess.Popen(
+                        [self.commands["joystick-udp"], "--reconnect", "127.70.9.2", str(frequency)],
+                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    sock.settimeout(5)
+                    _, ancillary, _, _ = sock.recvmsg(64, 64)
+                    child.kill()
+                    child.wait()
+                    plugged = int(next(line.split()[2] for line in log.read().splitlines()
+                                       if line.startswith("plug ")))
+                sock.close()
+                for level, kind, data in ancillary:
+                    if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
+                        seconds_, nanoseconds = struct.unpack("qq", data[:16])
+                        delays.append((seconds_ * 1_000_000_000 + nanoseconds - plugged) / 1e6)
+            period = 1000 // frequency
+            print(f"  {frequency} Hz: plugged in to the first datagram, median "
+                  f"{statistics.median(delays):.1f} ms, worst {max(delays):.1f} ms "
+                  f"(target <= 250 + {period})")
+
     def monitor_stops(self, monitor, rounds=5):
         """Time from SIGTERM to the monitor's end under one back-to-back sender, with its output
         to /dev/null, a full pipe nobody reads and a terminal nobody reads."""
@@ -348,6 +389,7 @@ def main():
     bench.monitor_keeps_up(args.monitor, args.minimal_receiver, loaded=True)
     bench.pauses()
     bench.startup()
+    bench.reconnect()
     bench.monitor_stops(args.monitor)
     bench.memory()
     bench.idle()

@@ -15,8 +15,7 @@ if(WIN32)
     install(FILES "${JOYSTICK_UDP_SDL2_LICENSE}" DESTINATION . RENAME LICENSE-SDL2.txt)
   endif()
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES README.md packaging/windows/README-Windows.txt packaging/windows/keep-running.cmd
-          DESTINATION .)
+  install(FILES README.md packaging/windows/README-Windows.txt DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-win64")

@@ -25,6 +25,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   OptionParser options(settings.program, "[options] send.ip.addr.v4 [Frequency]");
   options.flag("--list", list);
   options.flag("--gamepad", settings.joystick.gamepad);
+  options.flag("--reconnect", settings.reconnect);
   options.value("--device", settings.joystick.device);
   options.value("--mappings", settings.joystick.mappings);
   switch (options.parse(argc, argv)) {
@@ -75,6 +76,8 @@ void printHelp(const char* program) {
       "                     digits), a device path, or any other text as part of its name",
       "  --gamepad          fill the frame in SDL's standard gamepad layout",
       "  --mappings <file>  load gamepad mappings (gamecontrollerdb.txt form) for --gamepad",
+      "  --reconnect        wait for the controller when there is none or it is unplugged,",
+      "                     and go on with the next one plugged in, instead of ending",
       "  --help, -h         show this, and end",
       "  --version          show the version, and end",
       "  --                 end of options",

@@ -15,6 +15,7 @@ struct Settings {
   const char* program = "joystick-udp";  // argument 0, for the usage and help lines
   Action action = Action::Stream;
   JoystickChoice joystick;                // --device, --gamepad and --mappings
+  bool reconnect = false;                 // wait for the controller rather than end
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used

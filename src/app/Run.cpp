@@ -47,7 +47,14 @@ int run(int argc, char* argv[]) {
     return 1;
   }
   JoystickReader reader;
-  if (!reader.open(settings.joystick)) {
+  if (settings.reconnect) {
+    if (!reader.start(settings.joystick)) {
+      return 1;
+    }
+    if (!reader.openAvailable()) {
+      reader.awaitController();
+    }
+  } else if (!reader.open(settings.joystick)) {
     return 1;
   }
   printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
@@ -57,17 +64,27 @@ int run(int argc, char* argv[]) {
   FailureReport failures;
   ChannelFrame frame;
   std::int64_t passes = 0;  // 64 bits: never wraps, whatever the frequency and run time
-  while (reader.read(frame)) {
-    if (sender.send(frame)) {
-      failures.passed();
-    } else {
-      failures.failed(sender.lastError());
+  for (;;) {
+    while (reader.read(frame)) {
+      if (sender.send(frame)) {
+        failures.passed();
+      } else {
+        failures.failed(sender.lastError());
+      }
+      ++passes;
+      if (passes % kProgressInterval == 0) {
+        printLine(ConsoleStream::Output, "Sent %" PRId64 " packets", passes);
+      }
+      pauseFor(periodMs);
     }
-    ++passes;
-    if (passes % kProgressInterval == 0) {
-      printLine(ConsoleStream::Output, "Sent %" PRId64 " packets", passes);
+    if (!settings.reconnect) {
+      break;
     }
-    pauseFor(periodMs);
+    // The socket and the count go on; nothing is sent until a controller is back.
+    reader.close();
+    if (!reader.openAvailable()) {
+      reader.awaitController();
+    }
   }
   failures.finish();
   printLine(ConsoleStream::Output, "Exiting...");

@@ -72,15 +72,11 @@ static_assert(is(SDL_CONTROLLER_BUTTON_A, "A") && is(SDL_CONTROLLER_BUTTON_B, "B
 }  // namespace
 
 JoystickReader::~JoystickReader() {
-  if (controller_ != nullptr) {
-    SDL_GameControllerClose(controller_);  // closes joystick_ with it
-  } else if (joystick_ != nullptr) {
-    SDL_JoystickClose(joystick_);
-  }
+  close();
   SDL_Quit();
 }
 
-int JoystickReader::start(const JoystickChoice& choice) {
+bool JoystickReader::start(const JoystickChoice& choice) {
   // Initialising joysticks starts SDL's event subsystem, whose default signal handlers turn
   // Ctrl+C and SIGTERM into quit events; this program reads no events, so they must stay
   // the system's own.
@@ -94,7 +90,7 @@ int JoystickReader::start(const JoystickChoice& choice) {
   const bool gamepads = choice.gamepad || choice.mappings != nullptr;
   if (SDL_Init(gamepads ? SDL_INIT_GAMECONTROLLER : SDL_INIT_JOYSTICK) < 0) {
     printLine(ConsoleStream::Error, "SDL initialization failed: %s", SDL_GetError());
-    return 0;
+    return false;
   }
   // Nothing ever reads SDL's event queue; without this every axis and button change would be
   // queued there until it holds 65535 events.
@@ -102,49 +98,112 @@ int JoystickReader::start(const JoystickChoice& choice) {
   if (gamepads) {
     SDL_GameControllerEventState(SDL_IGNORE);
   }
-  if (choice.mappings != nullptr && !loadGamepadMappings(choice.mappings)) {
-    return 0;
+  choice_ = choice;
+  return choice.mappings == nullptr || loadGamepadMappings(choice.mappings);
+}
+
+bool JoystickReader::open(const JoystickChoice& choice) {
+  if (!start(choice)) {
+    return false;
   }
   const int count = SDL_NumJoysticks();
   if (count < 1) {
     printLine(ConsoleStream::Error, "No joysticks found");
-    return 0;
-  }
-  return count;
-}
-
-bool JoystickReader::open(const JoystickChoice& choice) {
-  const int count = start(choice);
-  if (count == 0) {
     return false;
   }
   printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
-
   int index = 0;
   if (choice.device != nullptr) {
-    for (index = 0; index < count; ++index) {
-      const Guid guid(index);
-      if (deviceMatches(choice.device, index, SDL_JoystickNameForIndex(index), guid.text,
-                        SDL_JoystickPathForIndex(index))) {
-        break;
-      }
+    while (index < count && !chosen(index)) {
+      ++index;
     }
     if (index == count) {
       printLine(ConsoleStream::Error, "No joystick matches: %s", choice.device);
       return false;
     }
   }
-  if (choice.gamepad) {
-    if (!openGamepad(index)) {
-      return false;
+  if (!openAt(index)) {
+    return false;
+  }
+  describe();
+  return true;
+}
+
+bool JoystickReader::openAvailable() {
+  SDL_JoystickUpdate();  // SDL learns here of the devices that came and went
+  const int count = SDL_NumJoysticks();
+  for (int index = 0; index < count; ++index) {
+    // A controller is known by its GUID and name, which stay the same when SDL starts afresh.
+    const Guid guid(index);
+    const char* name = SDL_JoystickNameForIndex(index);
+    const std::string known = std::string(guid.text) + (name != nullptr ? name : "");
+    if (!chosen(index) ||
+        std::find(passedOver_.begin(), passedOver_.end(), known) != passedOver_.end()) {
+      continue;
     }
+    if (!openAt(index)) {
+      passedOver_.push_back(known);  // its line is printed once
+      continue;
+    }
+    printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
+    describe();
+    return true;
+  }
+  return false;
+}
+
+void JoystickReader::awaitController() {
+  if (choice_.device != nullptr) {
+    printLine(ConsoleStream::Output, "Waiting for a joystick that matches: %s", choice_.device);
   } else {
-    joystick_ = SDL_JoystickOpen(index);
-    if (joystick_ == nullptr) {
-      printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
-      return false;
+    printLine(ConsoleStream::Output, "Waiting for a joystick to be plugged in");
+  }
+  Uint64 started = SDL_GetTicks64();
+  while (!openAvailable()) {
+    SDL_Delay(kLookMs);
+    if (kFreshStartMs > 0 && SDL_GetTicks64() - started >= kFreshStartMs) {
+      // No controller is open while it waits, so SDL can start again, and look at every device
+      // anew.
+      SDL_Quit();
+      start(choice_);
+      started = SDL_GetTicks64();
     }
   }
+}
+
+void JoystickReader::close() {
+  if (controller_ != nullptr) {
+    SDL_GameControllerClose(controller_);  // closes joystick_ with it
+  } else if (joystick_ != nullptr) {
+    SDL_JoystickClose(joystick_);
+  }
+  controller_ = nullptr;
+  joystick_ = nullptr;
+  mapped_.fill(false);
+}
+
+bool JoystickReader::chosen(int index) const {
+  if (choice_.device == nullptr) {
+    return true;
+  }
+  const Guid guid(index);
+  return deviceMatches(choice_.device, index, SDL_JoystickNameForIndex(index), guid.text,
+                       SDL_JoystickPathForIndex(index));
+}
+
+bool JoystickReader::openAt(int index) {
+  if (choice_.gamepad) {
+    return openGamepad(index);
+  }
+  joystick_ = SDL_JoystickOpen(index);
+  if (joystick_ == nullptr) {
+    printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void JoystickReader::describe() {
   const char* name = SDL_JoystickName(joystick_);
   name_ = name != nullptr ? name : kUnnamedJoystick;
   printLine(ConsoleStream::Output, "Opened joystick: %s", name_.c_str());
@@ -156,7 +215,6 @@ bool JoystickReader::open(const JoystickChoice& choice) {
   const int hats = SDL_JoystickNumHats(joystick_);
   printLine(ConsoleStream::Output, "Axes: %d, Buttons: %d, Balls: %d, Hats: %d", axes, buttons,
             balls, hats);
-  return true;
 }
 
 bool JoystickReader::openGamepad(int index) {
@@ -194,8 +252,12 @@ bool JoystickReader::openGamepad(int index) {
 bool JoystickReader::list(const JoystickChoice& choice) {
   JoystickChoice withMappings = choice;
   withMappings.gamepad = true;  // to know which have a mapping
-  const int count = start(withMappings);
-  if (count == 0) {
+  if (!start(withMappings)) {
+    return false;
+  }
+  const int count = SDL_NumJoysticks();
+  if (count < 1) {
+    printLine(ConsoleStream::Error, "No joysticks found");
     return false;
   }
   for (int index = 0; index < count; ++index) {

@@ -390,7 +390,7 @@ RunResult runProgram(const RunOptions& options) {
   }
   std::ifstream calls(log);
   for (std::string line; std::getline(calls, line);) {
-    ++result.sdlInits;
+    result.sdlInits += line == "SDL_Init" ? 1 : 0;
   }
   std::remove(log.c_str());
   return result;

@@ -251,6 +251,144 @@ TEST(Program, JoystickWithoutNameIsStillDescribed) {
   EXPECT_NE(run.out.find(description("(no name)")), std::string::npos) << run.out;
 }
 
+// The lines a run printed on standard output, less the progress lines, whose count depends on
+// how soon the signal ended it.
+std::string withoutProgress(const std::string& out) {
+  std::string kept;
+  for (const std::string& line : linesOf(out)) {
+    if (line.rfind("Sent ", 0) != 0) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
+// The frame of the other pad the reconnect cases plug in: two buttons, released.
+const std::vector<std::uint16_t> kOtherFrame{1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500,
+                                             1000, 1000, 1500, 1500, 1500, 1500, 1500, 1500,
+                                             1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+
+struct ReconnectCase {
+  const char* what;
+  std::vector<std::string> options;      // before the address
+  std::vector<std::string> environment;  // the pads, and when they come and go
+  std::string out;                       // after the start line, less the progress lines
+  std::string err;
+  // The frames, in order, each for so many datagrams; the last for the rest until the signal.
+  std::vector<std::pair<std::size_t, std::vector<std::uint16_t>>> frames;
+  std::string waitsAtLast;  // when set, the run ends waiting so, after exactly those frames
+};
+
+class Reconnect : public ::testing::TestWithParam<ReconnectCase> {};
+
+// With --reconnect the run never ends for want of a controller: it waits, then streams from the
+// controller it would have taken at the start, and only a signal ends it.
+TEST_P(Reconnect, WaitsAndStreamsFromTheControllerItWouldTake) {
+  const ReconnectCase& c = GetParam();
+  RunOptions options;
+  options.arguments = c.options;
+  options.arguments.insert(options.arguments.end(), {"--reconnect", "127.20.2.1", "200"});
+  options.environment = c.environment;
+  options.receiveOn = "127.20.2.1";
+  options.signal = SIGTERM;
+  std::size_t wanted = 0;
+  for (const auto& run : c.frames) {
+    wanted += run.first;
+  }
+  if (c.waitsAtLast.empty()) {
+    options.signalAfterDatagrams = wanted + 3;
+  } else {
+    options.signalAfter = c.waitsAtLast;  // and no controller comes
+  }
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.terminatedBy, SIGTERM);
+  EXPECT_EQ(withoutProgress(run.out), startLine("200") + c.out);
+  EXPECT_EQ(run.err, c.err);
+  std::size_t at = 0;
+  for (const auto& [count, frame] : c.frames) {
+    for (std::size_t i = 0; i < count && at < run.datagrams.size(); ++i, ++at) {
+      EXPECT_EQ(run.datagrams[at].bytes, wireBytes(frame)) << "datagram " << at;
+    }
+  }
+  for (; at < run.datagrams.size(); ++at) {
+    EXPECT_EQ(run.datagrams[at].bytes, wireBytes(c.frames.back().second)) << "datagram " << at;
+  }
+  if (c.waitsAtLast.empty()) {
+    EXPECT_GE(run.datagrams.size(), wanted);
+  } else {
+    EXPECT_EQ(run.datagrams.size(), wanted);
+  }
+}
+
+const std::string kSending = "Sending data to 127.20.2.1:1066\n";
+const std::string kWaiting = "Waiting for a joystick to be plugged in\n";
+const std::string kTwoPads = ";" + pad(2, 2, 0, "Other");
+
+std::vector<std::string> withEvents(std::vector<std::string> environment,
+                                    const std::vector<std::string>& more) {
+  environment.insert(environment.end(), more.begin(), more.end());
+  return environment;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reconnect,
+    ::testing::Values(
+        ReconnectCase{"NoneAtStart",
+                      {},
+                      withEvents(testPad(-1), {"VJOY_UNPLUGGED=0", "VJOY_EVENTS=3:plug:0"}),
+                      kWaiting + description() + kSending,
+                      "",
+                      {{5, kTestPadFrame}},
+                      ""},
+        // The pass whose refresh finds the pad gone still sends; nothing while it is away. (The
+        // first look for a controller is the first refresh.)
+        ReconnectCase{"UnpluggedAndBack",
+                      {},
+                      withEvents(testPad(-1), {"VJOY_EVENTS=4:unplug:0,7:plug:0"}),
+                      description() + kSending + kWaiting + description(),
+                      "",
+                      {{2, kTestPadFrame}, {1, kUnpluggedFrame}, {5, kTestPadFrame}},
+                      ""},
+        ReconnectCase{
+            "OnlyTheNamedOne",
+            {"--device", "pad"},
+            withEvents(testPad(-1, kTwoPads), {"VJOY_UNPLUGGED=0", "VJOY_EVENTS=4:plug:0"}),
+            "Waiting for a joystick that matches: pad\nFound 2 joystick(s)\n" +
+                description().substr(description().find('\n') + 1) + kSending,
+            "",
+            {{5, kTestPadFrame}},
+            ""},
+        // Without --device the first of those left is the one.
+        ReconnectCase{"TheOneInUseGoes",
+                      {},
+                      withEvents(testPad(-1, kTwoPads), {"VJOY_EVENTS=4:unplug:0"}),
+                      "Found 2 joystick(s)\n" + description().substr(description().find('\n') + 1) +
+                          kSending +
+                          "Found 1 joystick(s)\nOpened joystick: Other\n"
+                          "Axes: 2, Buttons: 2, Balls: 0, Hats: 0\n",
+                      "",
+                      {{2, kTestPadFrame}, {1, kUnpluggedFrame}, {5, kOtherFrame}},
+                      ""},
+        ReconnectCase{"TheNamedOneGoes",
+                      {"--device", "pad"},
+                      withEvents(testPad(-1, kTwoPads), {"VJOY_EVENTS=4:unplug:0"}),
+                      "Found 2 joystick(s)\n" + description().substr(description().find('\n') + 1) +
+                          kSending + "Waiting for a joystick that matches: pad\n",
+                      "",
+                      {{2, kTestPadFrame}, {1, kUnpluggedFrame}},
+                      "Waiting for a joystick that matches"},
+        // A controller without a gamepad mapping is passed over, said once.
+        ReconnectCase{"GamepadsOnly",
+                      {"--gamepad"},
+                      withEvents(testPad(-1, ";" + pad(2, 2, 0, "Stick")),
+                                 {"VJOY_GAMEPADS=0", "VJOY_UNPLUGGED=0", "VJOY_EVENTS=4:plug:0"}),
+                      kWaiting + "Found 2 joystick(s)\n" +
+                          description().substr(description().find('\n') + 1) + kSending,
+                      "No gamepad mapping for: Stick\n",
+                      {{5, kTestPadFrame}},
+                      ""}),
+    [](const auto& test) { return std::string(test.param.what); });
+
 struct FailureCase {
   const char* what;
   std::vector<std::string> environment;
@@ -637,9 +775,21 @@ TEST_P(StopSignal, EndsTheProgramAtOnce) {
   EXPECT_EQ(run.out.find("Exiting..."), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
+// Also while it waits for a controller.
+TEST_P(StopSignal, EndsTheProgramWhileItWaits) {
+  RunOptions options;
+  options.arguments = {"--reconnect", "127.20.0.10"};
+  options.signal = GetParam();
+  options.signalAfter = "Waiting for a joystick";
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.terminatedBy, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& test) {
-                           return std::string(test.param == SIGINT ? "Interrupt" : "Terminate");
+                           return std::string(test.param == SIGINT    ? "Interrupt"
+                                              : test.param == SIGTERM ? "Terminate"
+                                                                      : "HangUp");
                          });
 
 class FullOutput : public ::testing::TestWithParam<const char*> {};

@@ -1,18 +1,27 @@
 // Preloaded into the program (LD_PRELOAD) by the end-to-end tests, the benchmarks and the demo:
 // plugs SDL virtual joysticks in when the program initialises SDL, moves their controls, and
-// unplugs them or injects failures as the environment asks. SDL offers no way to plug a virtual
-// joystick into another process.
+// unplugs them, plugs them in again or injects failures as the environment asks. SDL offers no
+// way to plug a virtual joystick into another process.
 //
-//   VJOY_DEVICES   "axes,buttons,hats,name;..."  pads to plug in, device 0 first
-//   VJOY_AXES      "p0,p1,..."   positions of device 0's axes
-//   VJOY_BUTTONS   "0101..."     device 0's buttons, '1' pressed
-//   VJOY_PASSES    N             unplug device 0 during the Nth state refresh (0: once opened)
-//   VJOY_MOVE      1             move device 0's first axis before every state refresh
-//   VJOY_SWEEP     1             sweep device 0's axes slowly and press its buttons in turn
-//   VJOY_FAIL      init | open   make SDL_Init or SDL_JoystickOpen fail
-//   VJOY_NO_NAME   1             SDL_JoystickName gives no name
-//   VJOY_GAMEPAD   1             every pad is a game controller, with SDL's mapping for it
-//   VJOY_LOG       path          append a line per SDL_Init call
+//   VJOY_DEVICES    "axes,buttons,hats,name;..."  pads, device 0 first, plugged in in that order
+//   VJOY_UNPLUGGED  "d,..."       devices not plugged in when SDL starts (VJOY_EVENTS may)
+//   VJOY_EVENTS     "N:plug:d,N:unplug:d,..."  plug device d in or unplug it during the Nth
+//                                 state refresh, counted from 1 like VJOY_PASSES; "@T:plug:d"
+//                                 T milliseconds after SDL started, from a thread of its own
+//   VJOY_CHANGE_EVERY  T          press or release device 0's button 0 at every multiple of T
+//                                 milliseconds of the system clock, from a thread of its own,
+//                                 so that a receiver knows when each change happened
+//   VJOY_AXES       "p0,p1,..."   positions of device 0's axes, whenever it is plugged in
+//   VJOY_BUTTONS    "0101..."     device 0's buttons, '1' pressed
+//   VJOY_PASSES     N             unplug device 0 during the Nth state refresh (0: once opened)
+//   VJOY_MOVE       1             move device 0's first axis before every state refresh
+//   VJOY_SWEEP      1             sweep device 0's axes slowly and press its buttons in turn
+//   VJOY_FAIL       init | open   make SDL_Init or SDL_JoystickOpen fail
+//   VJOY_NO_NAME    1             SDL_JoystickName gives no name
+//   VJOY_GAMEPAD    1             every pad is a game controller, with SDL's mapping for it
+//   VJOY_GAMEPADS   "d,..."       these pads are game controllers
+//   VJOY_LOG        path          append a line per SDL_Init call, and "plug d <ns>" with the
+//                                 system clock's time whenever device d is plugged in
 //
 // A setting that is not of its form ends the process with status 2 and a line saying why.
 
@@ -27,7 +36,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VirtualJoystick.h"
@@ -93,8 +104,29 @@ const Settings& settings() {
   return read;
 }
 
-SDL_Joystick* firstPad = nullptr;  // held open so its controls can be set
+// A pad of VJOY_DEVICES, and SDL's handle for it while it is plugged in, held open so that its
+// controls can be set.
+struct Device {
+  VirtualPad pad;
+  SDL_Joystick* plugged = nullptr;
+};
+// Filled when SDL starts; the names live in a deque, which never moves them, as SDL keeps the
+// pointers.
+std::vector<Device> devices;
+std::deque<std::string> names;
+
+struct Event {
+  long refresh;  // or, with timed, milliseconds after SDL started
+  bool timed;
+  bool plug;  // else unplug
+  std::size_t device;
+};
+std::vector<Event> events;
+
+SDL_Joystick* firstPad = nullptr;  // device 0 while it is plugged in
 long refreshes = 0;
+// The devices and firstPad, for the timing thread and the program's own calls into SDL.
+std::mutex devicesLock;
 
 // Each axis follows a sine of its own phase over four seconds; one button at a time is held
 // for a quarter of a second.
@@ -114,12 +146,6 @@ void sweep(SDL_Joystick* pad) {
   }
 }
 
-void unplugFirstPad() {
-  if (firstPad != nullptr) {
-    detachVirtualInstance(SDL_JoystickInstanceID(firstPad));
-  }
-}
-
 SDL_Joystick* realJoystickOpen(int deviceIndex) {
   static const auto open = real<SDL_Joystick* (*)(int)>("SDL_JoystickOpen");
   return open(deviceIndex);
@@ -136,12 +162,108 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
+void note(const std::string& line) {
+  if (const char* path = std::getenv("VJOY_LOG")) {
+    if (std::FILE* file = std::fopen(path, "a")) {
+      std::fputs((line + "\n").c_str(), file);
+      std::fclose(file);
+    }
+  }
+}
+
+// Device 0's controls as VJOY_AXES and VJOY_BUTTONS hold them.
+void setControls(SDL_Joystick* pad) {
+  const std::string axes = setting("VJOY_AXES");
+  const std::string buttons = setting("VJOY_BUTTONS");
+  const std::vector<std::string> positions = split(axes, ',');
+  if (positions.size() > static_cast<std::size_t>(SDL_JoystickNumAxes(pad))) {
+    badSetting("VJOY_AXES", axes, "one position for each of device 0's axes at most");
+  }
+  for (std::size_t axis = 0; axis < positions.size(); ++axis) {
+    long position = 0;
+    if (!wholeNumber(positions[axis], -32768, 32767, position)) {
+      badSetting("VJOY_AXES", axes, "a list of positions -32768..32767 split by commas");
+    }
+    SDL_JoystickSetVirtualAxis(pad, static_cast<int>(axis), static_cast<Sint16>(position));
+  }
+  if (buttons.find_first_not_of("01") != std::string::npos ||
+      buttons.size() > static_cast<std::size_t>(SDL_JoystickNumButtons(pad))) {
+    badSetting("VJOY_BUTTONS", buttons, "one 0 or 1 for each of device 0's buttons at most");
+  }
+  for (std::size_t button = 0; button < buttons.size(); ++button) {
+    SDL_JoystickSetVirtualButton(pad, static_cast<int>(button), buttons[button] == '1');
+  }
+}
+
+void plug(std::size_t number) {
+  Device& device = devices[number];
+  if (device.plugged != nullptr) {
+    return;
+  }
+  const int index = attachVirtualPad(device.pad);
+  if (index < 0) {
+    std::fprintf(stderr, "virtual joystick: cannot attach device %zu: %s\n", number,
+                 SDL_GetError());
+    std::_Exit(2);
+  }
+  device.plugged = realJoystickOpen(index);
+  if (number == 0) {
+    firstPad = device.plugged;
+    setControls(firstPad);
+  }
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  note("plug " + std::to_string(number) + " " +
+       std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+}
+
+void unplug(std::size_t number) {
+  Device& device = devices[number];
+  if (device.plugged == nullptr) {
+    return;
+  }
+  detachVirtualInstance(SDL_JoystickInstanceID(device.plugged));
+  SDL_JoystickClose(device.plugged);
+  device.plugged = nullptr;
+  if (number == 0) {
+    firstPad = nullptr;
+  }
+}
+
+// The device numbers a setting lists, each below count.
+std::vector<std::size_t> deviceList(const char* name, std::size_t count) {
+  std::vector<std::size_t> numbers;
+  for (const std::string& part : split(setting(name), ',')) {
+    long number = 0;
+    if (!wholeNumber(part, 0, static_cast<long>(count) - 1, number)) {
+      badSetting(name, setting(name), "a list of device numbers of VJOY_DEVICES");
+    }
+    numbers.push_back(static_cast<std::size_t>(number));
+  }
+  return numbers;
+}
+
+void readEvents(std::size_t count) {
+  constexpr const char* kEventForm =
+      "a list of N:plug:d, N:unplug:d or @T:plug:d..., N from 1, T in ms, d a device";
+  for (const std::string& text : split(setting("VJOY_EVENTS"), ',')) {
+    const std::vector<std::string> fields = split(text, ':');
+    const bool timed = !text.empty() && text[0] == '@';
+    long when = 0;
+    long device = 0;
+    if (fields.size() != 3 || (fields[1] != "plug" && fields[1] != "unplug") ||
+        !wholeNumber(timed ? fields[0].substr(1) : fields[0], timed ? 0 : 1, 1L << 40, when) ||
+        !wholeNumber(fields[2], 0, static_cast<long>(count) - 1, device)) {
+      badSetting("VJOY_EVENTS", setting("VJOY_EVENTS"), kEventForm);
+    }
+    events.push_back({when, timed, fields[1] == "plug", static_cast<std::size_t>(device)});
+  }
+}
+
 void plugDevices() {
-  static std::deque<std::string> names;  // SDL keeps the pointers; a deque never moves them
   constexpr const char* kDeviceForm = "axes,buttons,hats,name with small whole numbers";
-  const std::vector<std::string> devices = split(setting("VJOY_DEVICES"), ';');
-  for (std::size_t count = 0; count < devices.size(); ++count) {
-    const std::vector<std::string> fields = split(devices[count], ',');
+  const std::vector<std::string> described = split(setting("VJOY_DEVICES"), ';');
+  for (const std::string& description : described) {
+    const std::vector<std::string> fields = split(description, ',');
     if (fields.size() < 4) {
       badSetting("VJOY_DEVICES", setting("VJOY_DEVICES"), kDeviceForm);
     }
@@ -153,48 +275,88 @@ void plugDevices() {
     }
     // The name is the rest, commas and all.
     const std::size_t nameStart = fields[0].size() + fields[1].size() + fields[2].size() + 3;
-    names.push_back(devices[count].substr(nameStart));
-    VirtualPad pad;
-    pad.axes = static_cast<int>(counts[0]);
-    pad.buttons = static_cast<int>(counts[1]);
-    pad.hats = static_cast<int>(counts[2]);
-    pad.name = names.back().c_str();
-    pad.gamepad = settings().gamepad;
-    const int index = attachVirtualPad(pad);
-    if (index < 0) {
-      std::fprintf(stderr, "virtual joystick: cannot attach '%s': %s\n", devices[count].c_str(),
-                   SDL_GetError());
-      std::_Exit(2);
+    names.push_back(description.substr(nameStart));
+    Device device;
+    device.pad.axes = static_cast<int>(counts[0]);
+    device.pad.buttons = static_cast<int>(counts[1]);
+    device.pad.hats = static_cast<int>(counts[2]);
+    device.pad.name = names.back().c_str();
+    device.pad.gamepad = settings().gamepad;
+    devices.push_back(device);
+  }
+  for (const std::size_t number : deviceList("VJOY_GAMEPADS", devices.size())) {
+    devices[number].pad.gamepad = true;
+  }
+  if (devices.empty() && (*setting("VJOY_AXES") != '\0' || *setting("VJOY_BUTTONS") != '\0')) {
+    badSetting("VJOY_AXES", setting("VJOY_AXES"), "usable without VJOY_DEVICES");
+  }
+  readEvents(devices.size());
+  const std::vector<std::size_t> later = deviceList("VJOY_UNPLUGGED", devices.size());
+  for (std::size_t number = 0; number < devices.size(); ++number) {
+    if (std::find(later.begin(), later.end(), number) == later.end()) {
+      plug(number);
     }
-    if (count == 0) {
-      firstPad = realJoystickOpen(index);
+  }
+}
+
+// The timed events and changes, each at its moment: the thread sleeps until the next one.
+void keepTime(std::chrono::steady_clock::time_point started, long changeEvery) {
+  using std::chrono::milliseconds;
+  std::vector<Event> timed;
+  for (const Event& event : events) {
+    if (event.timed) {
+      timed.push_back(event);
     }
   }
-  const std::string axes = setting("VJOY_AXES");
-  const std::string buttons = setting("VJOY_BUTTONS");
-  if (firstPad == nullptr) {
-    if (!axes.empty() || !buttons.empty()) {
-      badSetting("VJOY_AXES", axes, "usable without VJOY_DEVICES");
+  std::sort(timed.begin(), timed.end(),
+            [](const Event& a, const Event& b) { return a.refresh < b.refresh; });
+  std::size_t next = 0;
+  bool pressed = false;
+  for (;;) {
+    auto change = std::chrono::system_clock::time_point::max();
+    if (changeEvery > 0) {
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      const long long done = std::chrono::duration_cast<milliseconds>(now).count() / changeEvery;
+      change = std::chrono::system_clock::time_point(milliseconds((done + 1) * changeEvery));
     }
-    return;
-  }
-  const std::vector<std::string> positions = split(axes, ',');
-  if (positions.size() > static_cast<std::size_t>(SDL_JoystickNumAxes(firstPad))) {
-    badSetting("VJOY_AXES", axes, "one position for each of device 0's axes at most");
-  }
-  for (std::size_t axis = 0; axis < positions.size(); ++axis) {
-    long position = 0;
-    if (!wholeNumber(positions[axis], -32768, 32767, position)) {
-      badSetting("VJOY_AXES", axes, "a list of positions -32768..32767 split by commas");
+    const auto event = next < timed.size() ? started + milliseconds(timed[next].refresh)
+                                           : std::chrono::steady_clock::time_point::max();
+    if (changeEvery <= 0 && next == timed.size()) {
+      return;
     }
-    SDL_JoystickSetVirtualAxis(firstPad, static_cast<int>(axis), static_cast<Sint16>(position));
+    // The nearer of the two, each waited for on its own clock.
+    const auto untilChange = change == std::chrono::system_clock::time_point::max()
+                                 ? std::chrono::hours(24)
+                                 : change - std::chrono::system_clock::now();
+    const auto untilEvent = event == std::chrono::steady_clock::time_point::max()
+                                ? std::chrono::hours(24)
+                                : event - std::chrono::steady_clock::now();
+    if (untilEvent <= untilChange) {
+      std::this_thread::sleep_until(event);
+      std::lock_guard<std::mutex> lock(devicesLock);
+      timed[next].plug ? plug(timed[next].device) : unplug(timed[next].device);
+      ++next;
+    } else {
+      std::this_thread::sleep_until(change);
+      std::lock_guard<std::mutex> lock(devicesLock);
+      pressed = !pressed;
+      if (firstPad != nullptr) {
+        SDL_JoystickSetVirtualButton(firstPad, 0, pressed ? 1 : 0);
+      }
+    }
   }
-  if (buttons.find_first_not_of("01") != std::string::npos ||
-      buttons.size() > static_cast<std::size_t>(SDL_JoystickNumButtons(firstPad))) {
-    badSetting("VJOY_BUTTONS", buttons, "one 0 or 1 for each of device 0's buttons at most");
+}
+
+void startKeepingTime() {
+  const std::string every = setting("VJOY_CHANGE_EVERY");
+  long changeEvery = 0;
+  if (!every.empty() && !wholeNumber(every, 1, 1L << 30, changeEvery)) {
+    badSetting("VJOY_CHANGE_EVERY", every, "a whole number of milliseconds from 1 up");
   }
-  for (std::size_t button = 0; button < buttons.size(); ++button) {
-    SDL_JoystickSetVirtualButton(firstPad, static_cast<int>(button), buttons[button] == '1');
+  const bool timedEvents =
+      std::any_of(events.begin(), events.end(), [](const Event& event) { return event.timed; });
+  if (changeEvery > 0 || timedEvents) {
+    std::thread(keepTime, std::chrono::steady_clock::now(), changeEvery).detach();
   }
 }
 
@@ -203,19 +365,20 @@ void plugDevices() {
 extern "C" {
 
 int SDL_Init(Uint32 flags) {
-  if (const char* log = std::getenv("VJOY_LOG")) {
-    if (std::FILE* file = std::fopen(log, "a")) {
-      std::fputs("SDL_Init\n", file);
-      std::fclose(file);
-    }
-  }
+  note("SDL_Init");
   if (settings().fail == "init") {
     SDL_SetError("injected start-up failure");
     return -1;
   }
   const int result = real<int (*)(Uint32)>("SDL_Init")(flags);
-  if (result == 0 && (flags & (SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER)) != 0) {
+  // The program may start SDL again, while it waits for a controller; the pads are plugged in
+  // once.
+  static bool plugged = false;
+  if (result == 0 && (flags & (SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER)) != 0 && !plugged) {
+    plugged = true;
+    std::lock_guard<std::mutex> lock(devicesLock);
     plugDevices();
+    startKeepingTime();
   }
   return result;
 }
@@ -226,8 +389,9 @@ SDL_Joystick* SDL_JoystickOpen(int deviceIndex) {
     return nullptr;
   }
   SDL_Joystick* joystick = realJoystickOpen(deviceIndex);
-  if (settings().passes == 0) {
-    unplugFirstPad();
+  std::lock_guard<std::mutex> lock(devicesLock);
+  if (settings().passes == 0 && !devices.empty()) {
+    unplug(0);
   }
   return joystick;
 }
@@ -241,6 +405,7 @@ const char* SDL_JoystickName(SDL_Joystick* joystick) {
 
 void SDL_JoystickUpdate(void) {
   static const auto update = real<void (*)(void)>("SDL_JoystickUpdate");
+  std::lock_guard<std::mutex> lock(devicesLock);
   if (firstPad != nullptr && settings().sweep) {
     sweep(firstPad);
   }
@@ -248,8 +413,14 @@ void SDL_JoystickUpdate(void) {
     SDL_JoystickSetVirtualAxis(firstPad, 0, static_cast<Sint16>(refreshes * 331 % 65536 - 32768));
   }
   update();
-  if (++refreshes == settings().passes) {
-    unplugFirstPad();
+  ++refreshes;
+  if (refreshes == settings().passes && !devices.empty()) {
+    unplug(0);
+  }
+  for (const Event& event : events) {
+    if (!event.timed && event.refresh == refreshes) {
+      event.plug ? plug(event.device) : unplug(event.device);
+    }
   }
 }
 

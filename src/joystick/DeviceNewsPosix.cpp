@@ -1,0 +1,3 @@
+#include "joystick/DeviceNews.h"
+
+const Uint32 kFreshStartMs = 0;
