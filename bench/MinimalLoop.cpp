@@ -1,9 +1,11 @@
 // The reference the whole-program figures are measured against: the same SDL set-up as the
 // program, then per pass exactly the calls a pass needs (the attachment check, the refresh, the
 // two counts, 8 axis and 16 button queries, one sendto), then, when there is a period, an
-// absolute clock_nanosleep at the finest timer slack. No output, no checks.
+// absolute clock_nanosleep at the finest timer slack. No output, no checks. With --on-change, a
+// pass every millisecond on an absolute grid, which sends only a changed datagram.
 //
-//   minimal-loop ADDRESS FREQUENCY     the joystick comes from the preloaded test library
+//   minimal-loop [--on-change] ADDRESS FREQUENCY   the joystick comes from the preloaded test
+//                                                  library
 
 #include <SDL.h>
 #include <arpa/inet.h>
@@ -14,13 +16,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char* argv[]) {
-  if (argc != 3) {
+  const bool onChange = argc == 4 && std::strcmp(argv[1], "--on-change") == 0;
+  if (argc != 3 && !onChange) {
     return 2;
   }
+  argv += onChange ? 1 : 0;
   const long frequency = std::atol(argv[2]);
-  const long periodMs = frequency != 0 ? 1000 / frequency : 0;
+  const long periodMs = onChange ? 1 : frequency != 0 ? 1000 / frequency : 0;
   prctl(PR_SET_TIMERSLACK, 1UL);
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -39,6 +44,9 @@ int main(int argc, char* argv[]) {
   to.sin_addr.s_addr = inet_addr(argv[1]);
 
   unsigned char datagram[48];
+  unsigned char sent[48] = {};
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
   while (SDL_JoystickGetAttached(joystick) == SDL_TRUE) {
     SDL_JoystickUpdate();
     const int axes = SDL_JoystickNumAxes(joystick);
@@ -55,10 +63,14 @@ int main(int argc, char* argv[]) {
       datagram[16 + 2 * i] = static_cast<unsigned char>(value & 0xFF);
       datagram[17 + 2 * i] = static_cast<unsigned char>(value >> 8);
     }
-    sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (!onChange || std::memcmp(datagram, sent, sizeof datagram) != 0) {
+      sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      std::memcpy(sent, datagram, sizeof datagram);
+    }
     if (periodMs > 0) {
-      timespec deadline;
-      clock_gettime(CLOCK_MONOTONIC, &deadline);
+      if (!onChange) {
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+      }
       deadline.tv_sec += periodMs / 1000;
       deadline.tv_nsec += (periodMs % 1000) * 1000000L;
       if (deadline.tv_nsec >= 1000000000L) {

@@ -355,7 +355,8 @@ class Bench:
                   f"difference {large - small:+.2f} MiB (target within 1)")
 
     def idle(self, seconds=10):
-        print(f"Idle cost, CPU time of a {seconds} s run (all four runs side by side):")
+        print(f"Idle cost, CPU time of a {seconds} s run with the pad at rest (all six runs side "
+              f"by side):")
         runs = []
         for frequency in (5, 50):
             for index, name in enumerate(self.commands):
@@ -364,11 +365,74 @@ class Bench:
                                  VJOY_PASSES=str(frequency * seconds))
                 child = subprocess.Popen([self.commands[name], address, str(frequency)], env=env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                runs.append((frequency, name, child))
-        for frequency, name, child in runs:
+                runs.append((f"{frequency:2d} Hz {name}", child))
+        # --on-change looks every millisecond: a run of that many looks lasts about as long.
+        env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
+                         VJOY_PASSES=str(1000 * seconds))
+        child = subprocess.Popen([self.commands["joystick-udp"], "--on-change", "127.70.4.9", "5"],
+                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        runs.append((" 5 Hz floor, joystick-udp --on-change", child))
+        child = subprocess.Popen([self.commands["minimal loop"], "--on-change", "127.70.4.10", "5"],
+                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        runs.append(("minimal loop looking every millisecond", child))
+        for name, child in runs:
             _, _, usage = os.wait4(child.pid, 0)
             cpu = (usage.ru_utime + usage.ru_stime) * 1000
-            print(f"  {frequency:2d} Hz {name}: {cpu:.0f} ms CPU")
+            target = " (target < 100 ms, 1% of a core)" if "on-change" in name else ""
+            print(f"  {name}: {cpu:.0f} ms CPU{target}")
+
+    def latency(self, seconds=20, every=211_371):
+        """From a change of the pad's button 0 (at every multiple of `every` microseconds of the
+        system clock, by the test library, so that a change falls anywhere between the program's
+        own steps) to the arrival of the first datagram that carries it (the kernel's stamp):
+        the plain stream at 5, 50 and 1000 Hz, and --on-change at floors of 5 and 50 Hz, with the
+        datagrams per second."""
+        print(f"Input to datagram, a change every {every / 1000:.3f} ms for {seconds} s:")
+        every_ns = every * 1_000
+        for options, frequency in (((), 5), ((), 50), ((), 1000), (("--on-change",), 5),
+                                   (("--on-change",), 50)):
+            sock = receiver("127.70.10.1")
+            env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_PASSES="-1",
+                             VJOY_CHANGE_EVERY=str(every))
+            child = subprocess.Popen([self.commands["joystick-udp"], *options, "127.70.10.1",
+                                      str(frequency)], env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            arrivals = []  # (stamp, button 0 pressed)
+            deadline = time.monotonic() + seconds
+            sock.settimeout(0.5)
+            while time.monotonic() < deadline:
+                try:
+                    data, ancillary, _, _ = sock.recvmsg(64, 64)
+                except socket.timeout:
+                    continue
+                for level, kind, stamp in ancillary:
+                    if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
+                        whole, part = struct.unpack("qq", stamp[:16])
+                        arrivals.append((whole * 1_000_000_000 + part, data[16:18] == b"\xd0\x07"))
+            child.kill()
+            child.wait()
+            sock.close()
+            delays = []
+            at = 0
+            first_change = (arrivals[0][0] // every_ns + 1) * every_ns
+            for change in range(first_change, arrivals[-1][0], every_ns):
+                while at < len(arrivals) and arrivals[at][0] < change:
+                    at += 1
+                if at == 0 or at == len(arrivals):
+                    break
+                before = arrivals[at - 1][1]
+                later = next((stamp for stamp, pressed in arrivals[at:] if pressed != before), None)
+                if later is not None:
+                    delays.append((later - change) / 1e6)
+            delays.sort()
+            rate = len(arrivals) / ((arrivals[-1][0] - arrivals[0][0]) / 1e9)
+            changes_rate = 1_000_000 / every
+            name = f"{' '.join(options) + ' ' if options else ''}{frequency} Hz"
+            goal = (f" (target median <= 0.6, p99 <= 1.2; datagrams/s <= {frequency} + "
+                    f"{changes_rate:.1f})") if options else ""
+            print(f"  {name}: median {statistics.median(delays):.2f} ms, 99th percentile "
+                  f"{delays[min(len(delays) - 1, int(len(delays) * 0.99))]:.2f} ms, "
+                  f"{rate:.1f} datagrams/s, {len(delays)} changes{goal}")
 
 
 def main():
@@ -389,6 +453,7 @@ def main():
     bench.monitor_keeps_up(args.monitor, args.minimal_receiver, loaded=True)
     bench.pauses()
     bench.startup()
+    bench.latency()
     bench.reconnect()
     bench.monitor_stops(args.monitor)
     bench.memory()

@@ -26,6 +26,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.flag("--list", list);
   options.flag("--gamepad", settings.joystick.gamepad);
   options.flag("--reconnect", settings.reconnect);
+  options.flag("--on-change", settings.onChange);
   options.value("--device", settings.joystick.device);
   options.value("--mappings", settings.joystick.mappings);
   switch (options.parse(argc, argv)) {
@@ -78,6 +79,9 @@ void printHelp(const char* program) {
       "  --mappings <file>  load gamepad mappings (gamecontrollerdb.txt form) for --gamepad",
       "  --reconnect        wait for the controller when there is none or it is unplugged,",
       "                     and go on with the next one plugged in, instead of ending",
+      "  --on-change        look every millisecond and send as soon as a channel changes;",
+      "                     [frequency] is then the least rate (above 1000 or below 0: every",
+      "                     millisecond)",
       "  --help, -h         show this, and end",
       "  --version          show the version, and end",
       "  --                 end of options",

@@ -16,6 +16,7 @@ struct Settings {
   Action action = Action::Stream;
   JoystickChoice joystick;                // --device, --gamepad and --mappings
   bool reconnect = false;                 // wait for the controller rather than end
+  bool onChange = false;                  // send on change, with the period as the floor
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used

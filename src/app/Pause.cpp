@@ -15,15 +15,15 @@ std::int64_t waitMilliseconds(std::chrono::nanoseconds remaining) {
 }
 
 void pauseFor(std::int64_t periodMs) {
-  if (periodMs <= 0) {
-    return;
+  if (periodMs > 0) {
+    pauseUntil(Clock::now() + std::chrono::milliseconds(periodMs));
   }
+}
+
+void pauseUntil(Clock::time_point deadline) {
   // A wait may end before its time (whole-millisecond timers, early wake-ups); waiting again
   // for what is left keeps the pause from ever being short.
-  auto now = Clock::now();
-  const auto deadline = now + std::chrono::milliseconds(periodMs);
-  while (now < deadline) {
+  for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
     waitTowards(deadline, now);
-    now = Clock::now();
   }
 }

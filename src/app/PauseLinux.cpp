@@ -3,8 +3,12 @@
 
 #include "app/PausePlatform.h"
 
-// The kernel may otherwise let a timer run up to 50 microseconds late to batch wake-ups.
-void preparePauses() { prctl(PR_SET_TIMERSLACK, 1UL); }
+// The kernel may otherwise let a timer run up to 50 microseconds late to batch wake-ups. The
+// waits are exact to the nanosecond either way.
+bool preparePauses(bool /*highResolution*/) {
+  prctl(PR_SET_TIMERSLACK, 1UL);
+  return true;
+}
 
 // An absolute wait on the clock the steady clock reads (CLOCK_MONOTONIC) ends at the deadline
 // itself, with no rounding to whole milliseconds and no drift from the call's own latency.

@@ -4,8 +4,11 @@
 
 // How this system waits, in one small file per system.
 
-// Readies the calling thread for exact pauses; called once, before the first.
-void preparePauses();
+// Readies the calling thread for exact pauses; called once, before the first. With
+// highResolution the waits are as fine as the system allows; without, a system that has a
+// finer timer than whole milliseconds uses whole milliseconds anyway (for the tests of both).
+// Returns whether the waits are finer than whole milliseconds.
+bool preparePauses(bool highResolution = true);
 
 // Waits until deadline on the steady clock, or for part of the way there (the caller reads the
 // clock again and waits for what is left). now is the clock's latest reading.

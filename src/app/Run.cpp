@@ -1,5 +1,7 @@
 #include "app/Run.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 
@@ -12,7 +14,73 @@
 #include "net/UdpSender.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kProgressInterval = 100;
+// How often --on-change looks at the controller, and so the most datagrams it sends.
+constexpr std::chrono::milliseconds kLook(1);
+
+// The datagrams of a run: each sent, its failure reported and counted, a progress line every
+// kProgressInterval. It lives for the whole run, across controllers.
+class Passes {
+ public:
+  explicit Passes(UdpSender& sender) : sender_(sender) {}
+  Passes(const Passes&) = delete;
+  Passes& operator=(const Passes&) = delete;
+
+  void send(const ChannelFrame& frame) {
+    if (sender_.send(frame)) {
+      failures_.passed();
+    } else {
+      failures_.failed(sender_.lastError());
+    }
+    ++count_;
+    if (count_ % kProgressInterval == 0) {
+      printLine(ConsoleStream::Output, "Sent %" PRId64 " packets", count_);
+    }
+  }
+  void finish() { failures_.finish(); }
+
+ private:
+  UdpSender& sender_;
+  FailureReport failures_;
+  std::int64_t count_ = 0;  // 64 bits: never wraps, whatever the frequency and run time
+};
+
+// One datagram per pass, then a pause of the period, until the controller goes.
+void sendEveryPeriod(JoystickReader& reader, Passes& passes, ChannelFrame& frame,
+                     std::int64_t periodMs) {
+  while (reader.read(frame)) {
+    passes.send(frame);
+    pauseFor(periodMs);
+  }
+}
+
+// A look every kLook, until the controller goes: a frame that differs from the last one sent
+// goes out at once, and the last one again once the period (the floor) has passed since it was
+// sent; a period of 0 or less sends at every look. The first look always sends. The looks keep
+// to a grid of kLook, so a late wake-up delays one look only; a look that is very late skips
+// the grid's points it missed rather than catching up, so no slot of kLook has two.
+void sendOnChange(JoystickReader& reader, Passes& passes, ChannelFrame& frame,
+                  std::int64_t periodMs) {
+  const auto floor = std::chrono::milliseconds(std::max<std::int64_t>(periodMs, 0));
+  ChannelFrame sent;  // empty until the first send; its storage is reused after that
+  Clock::time_point sentAt{};
+  Clock::time_point nextLook = Clock::now();
+  while (reader.read(frame)) {
+    const Clock::time_point look = Clock::now();
+    if (frame != sent || look - sentAt >= floor) {
+      passes.send(frame);
+      sent = frame;
+      sentAt = look;
+    }
+    do {
+      nextLook += kLook;
+    } while (nextLook <= look);
+    pauseUntil(nextLook);
+  }
+}
+
 }  // namespace
 
 int run(int argc, char* argv[]) {
@@ -61,21 +129,13 @@ int run(int argc, char* argv[]) {
             static_cast<unsigned>(kDestinationPort));
 
   preparePauses();
-  FailureReport failures;
+  Passes passes(sender);
   ChannelFrame frame;
-  std::int64_t passes = 0;  // 64 bits: never wraps, whatever the frequency and run time
   for (;;) {
-    while (reader.read(frame)) {
-      if (sender.send(frame)) {
-        failures.passed();
-      } else {
-        failures.failed(sender.lastError());
-      }
-      ++passes;
-      if (passes % kProgressInterval == 0) {
-        printLine(ConsoleStream::Output, "Sent %" PRId64 " packets", passes);
-      }
-      pauseFor(periodMs);
+    if (settings.onChange) {
+      sendOnChange(reader, passes, frame, periodMs);
+    } else {
+      sendEveryPeriod(reader, passes, frame, periodMs);
     }
     if (!settings.reconnect) {
       break;
@@ -86,7 +146,7 @@ int run(int argc, char* argv[]) {
       reader.awaitController();
     }
   }
-  failures.finish();
+  passes.finish();
   printLine(ConsoleStream::Output, "Exiting...");
   return 0;
 }

@@ -9,7 +9,7 @@
 //                                 state refresh, counted from 1 like VJOY_PASSES; "@T:plug:d"
 //                                 T milliseconds after SDL started, from a thread of its own
 //   VJOY_CHANGE_EVERY  T          press or release device 0's button 0 at every multiple of T
-//                                 milliseconds of the system clock, from a thread of its own,
+//                                 microseconds of the system clock, from a thread of its own,
 //                                 so that a receiver knows when each change happened
 //   VJOY_AXES       "p0,p1,..."   positions of device 0's axes, whenever it is plugged in
 //   VJOY_BUTTONS    "0101..."     device 0's buttons, '1' pressed
@@ -301,6 +301,7 @@ void plugDevices() {
 
 // The timed events and changes, each at its moment: the thread sleeps until the next one.
 void keepTime(std::chrono::steady_clock::time_point started, long changeEvery) {
+  using std::chrono::microseconds;
   using std::chrono::milliseconds;
   std::vector<Event> timed;
   for (const Event& event : events) {
@@ -316,8 +317,8 @@ void keepTime(std::chrono::steady_clock::time_point started, long changeEvery) {
     auto change = std::chrono::system_clock::time_point::max();
     if (changeEvery > 0) {
       const auto now = std::chrono::system_clock::now().time_since_epoch();
-      const long long done = std::chrono::duration_cast<milliseconds>(now).count() / changeEvery;
-      change = std::chrono::system_clock::time_point(milliseconds((done + 1) * changeEvery));
+      const long long done = std::chrono::duration_cast<microseconds>(now).count() / changeEvery;
+      change = std::chrono::system_clock::time_point(microseconds((done + 1) * changeEvery));
     }
     const auto event = next < timed.size() ? started + milliseconds(timed[next].refresh)
                                            : std::chrono::steady_clock::time_point::max();
@@ -351,7 +352,7 @@ void startKeepingTime() {
   const std::string every = setting("VJOY_CHANGE_EVERY");
   long changeEvery = 0;
   if (!every.empty() && !wholeNumber(every, 1, 1L << 30, changeEvery)) {
-    badSetting("VJOY_CHANGE_EVERY", every, "a whole number of milliseconds from 1 up");
+    badSetting("VJOY_CHANGE_EVERY", every, "a whole number of microseconds from 1 up");
   }
   const bool timedEvents =
       std::any_of(events.begin(), events.end(), [](const Event& event) { return event.timed; });
