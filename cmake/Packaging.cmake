@@ -29,6 +29,12 @@ else()
        " -- the joystick-udp authors <authors@joystick-udp.example>  Thu, 31 Dec 2026 00:00:00 +0000\n")
   execute_process(COMMAND gzip -9nf "${changelog}")
   install(FILES README.md packaging/linux/copyright "${changelog}.gz" DESTINATION ${doc})
+  # Manual pages, compressed as Debian keeps them, where man finds them.
+  foreach(page joystick-udp joystick-udp-monitor)
+    configure_file(packaging/linux/${page}.1.in ${page}.1 @ONLY)
+    execute_process(COMMAND gzip -9nf "${PROJECT_BINARY_DIR}/${page}.1")
+    install(FILES "${PROJECT_BINARY_DIR}/${page}.1.gz" DESTINATION share/man/man1)
+  endforeach()
   # The package installs to /usr with its settings in /etc; a hand install keeps both under
   # its prefix, and the unit names the paths of the install it belongs to.
   if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
@@ -53,7 +59,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/linux/conffiles")
+  # The maintainer scripts use deb-systemd-helper, and groupadd for the input group.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "init-system-helpers (>= 1.52), passwd")
+  set(maintainer ${PROJECT_SOURCE_DIR}/packaging/linux/debian)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${maintainer}/conffiles ${maintainer}/postinst
+      ${maintainer}/prerm ${maintainer}/postrm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

@@ -22,11 +22,16 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
     settings.program = argv[0];
   }
   bool list = false;
+  const char* port = nullptr;
+  const char* channels = nullptr;
   OptionParser options(settings.program, "[options] send.ip.addr.v4 [Frequency]");
   options.flag("--list", list);
   options.flag("--gamepad", settings.joystick.gamepad);
   options.flag("--reconnect", settings.reconnect);
   options.flag("--on-change", settings.onChange);
+  options.flag("--broadcast", settings.broadcast);
+  options.value("--port", port);
+  options.value("--channels", channels);
   options.value("--device", settings.joystick.device);
   options.value("--mappings", settings.joystick.mappings);
   switch (options.parse(argc, argv)) {
@@ -43,6 +48,14 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   }
   if (list) {
     settings.action = Action::List;
+  }
+  if (port != nullptr && !readPort(port, settings.port)) {
+    printLine(ConsoleStream::Error, "Invalid port: %s", port);
+    return false;
+  }
+  if (channels != nullptr && !readChannelCount(channels, settings.channels)) {
+    printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", channels);
+    return false;
   }
   const int first = options.firstPlain();
   const int plain = argc < 1 ? 3 : argc - first;
@@ -62,31 +75,34 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
 
 void printHelp(const char* program) {
   printLine(ConsoleStream::Output, "Usage: %s [options] [address [frequency]]", program);
-  printLine(
-      ConsoleStream::Output,
-      "Sends the first game controller's axes and buttons, sampled [frequency] times a second");
   printLine(ConsoleStream::Output,
-            "(default %d), as %u-byte UDP datagrams to [address] (IPv4, default %s), port %u.",
+            "Sends the first game controller's axes and buttons, sampled [frequency] times");
+  printLine(ConsoleStream::Output,
+            "a second (default %d), as %u-byte UDP datagrams to port %u of [address] (IPv4",
             static_cast<int>(kDefaultFrequency), static_cast<unsigned>(kFrameBytes),
-            kDefaultAddress, static_cast<unsigned>(kDestinationPort));
+            static_cast<unsigned>(kDestinationPort));
+  printLine(ConsoleStream::Output, "number text or a name, default %s).", kDefaultAddress);
   static const char* const kLines[] = {
       "",
       "Options:",
       "  --list             list the controllers SDL sees, and end",
-      "  --device <which>   open the first controller that matches: an index, a GUID (32 hex",
-      "                     digits), a device path, or any other text as part of its name",
+      "  --device <which>   open the first controller that matches: an index, a GUID",
+      "                     (32 hex digits), a device path, or part of its name",
       "  --gamepad          fill the frame in SDL's standard gamepad layout",
-      "  --mappings <file>  load gamepad mappings (gamecontrollerdb.txt form) for --gamepad",
-      "  --reconnect        wait for the controller when there is none or it is unplugged,",
-      "                     and go on with the next one plugged in, instead of ending",
-      "  --on-change        look every millisecond and send as soon as a channel changes;",
-      "                     [frequency] is then the least rate (above 1000 or below 0: every",
-      "                     millisecond)",
+      "  --mappings <file>  load gamepad mappings (gamecontrollerdb.txt form) first",
+      "  --reconnect        wait for the controller when there is none or it is",
+      "                     unplugged, and go on with the next one, instead of ending",
+      "  --on-change        look every millisecond and send as soon as a channel",
+      "                     changes; [frequency] is then the least rate (above 1000",
+      "                     or below 0: every millisecond)",
+      "  --port <n>         send to this UDP port instead",
+      "  --channels <n>     send only the first 8 or 16 channels (16 or 32 bytes)",
+      "  --broadcast        allow a broadcast address, such as a subnet's x.x.x.255",
       "  --help, -h         show this, and end",
       "  --version          show the version, and end",
       "  --                 end of options",
       "",
-      JOYSTICK_UDP_README " tells the rest.",
+      JOYSTICK_UDP_README,
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "joystick/DeviceChoice.h"
+#include "wire/FrameCodec.h"
 
 inline constexpr const char* kDefaultAddress = "127.0.0.1";
 inline constexpr std::int32_t kDefaultFrequency = 5;
@@ -17,6 +18,9 @@ struct Settings {
   JoystickChoice joystick;                // --device, --gamepad and --mappings
   bool reconnect = false;                 // wait for the controller rather than end
   bool onChange = false;                  // send on change, with the period as the floor
+  std::uint16_t port = kDestinationPort;  // --port
+  int channels = kFrameChannels;          // --channels: in each datagram
+  bool broadcast = false;                 // --broadcast: the socket may send to a broadcast address
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used
@@ -24,8 +28,8 @@ struct Settings {
 
 // Reads "[options] [address [frequency]]" from the arguments (argv[0] is the program path), the
 // options in the grammar both programs share (OptionParser); the rest follow the plain command
-// line exactly. Prints why and returns false on an unknown option, a missing option value or
-// more than two other arguments.
+// line exactly. Prints why and returns false on an unknown option, a missing or unusable option
+// value or more than two other arguments.
 bool parseCommandLine(int argc, char* argv[], Settings& settings);
 
 // What --help prints.

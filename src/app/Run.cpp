@@ -110,7 +110,7 @@ int run(int argc, char* argv[]) {
   const std::int64_t periodMs = periodMilliseconds(settings.frequency);
 
   // A destination that can never be sent to ends the run before the controller is opened.
-  UdpSender sender(settings.address, kDestinationPort);
+  UdpSender sender(settings.address, settings.port, settings.broadcast, settings.channels);
   if (!sender.usable()) {
     return 1;
   }
@@ -126,7 +126,7 @@ int run(int argc, char* argv[]) {
     return 1;
   }
   printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
-            static_cast<unsigned>(kDestinationPort));
+            static_cast<unsigned>(settings.port));
 
   preparePauses();
   Passes passes(sender);

@@ -10,8 +10,12 @@ namespace {
 constexpr int kBarWidth = 20;
 constexpr int kRowsOfChannels = kFrameChannels / 2;
 
-// One channel in a column of the screen: label, number, value and a bar, 38 columns wide.
+// One channel in a column of the screen: label, number, value and a bar, 38 columns wide; blank
+// for a channel the datagrams do not carry.
 std::string cell(int channel, const ScreenFacts& facts) {
+  if (channel >= facts.channelCount) {
+    return std::string(38, ' ');
+  }
   const bool axis = channel < kAxisChannels;
   char label[32];
   if (facts.gamepadLayout) {
@@ -104,9 +108,9 @@ std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, 
     number(size, 1);
     text(" bytes\n");
   } else {
-    for (const std::uint16_t value : decoded.channels) {
+    for (int channel = 0; channel < decoded.count; ++channel) {
       *at++ = ' ';
-      number(value, 1);
+      number(decoded.channels[static_cast<std::size_t>(channel)], 1);
     }
     text(decoded.outOfRange ? " out-of-range\n" : "\n");
   }

@@ -9,10 +9,10 @@
 
 // One line per datagram, for pipes and logs: the seconds since the start with three decimals
 // (from the milliseconds given; a negative count shows as 0.000), the source as address:port,
-// then the 24 values (and " out-of-range" when one lies outside 1000..2000), or " malformed N
-// bytes" for anything that is not a frame. source holds at most kSourceTextSize - 1 characters.
-// Written into out, which holds kPlainLineCapacity bytes; returns the line's length, newline
-// included.
+// then the frame's values (and " out-of-range" when one lies outside 1000..2000), or
+// " malformed N bytes" for anything that is not a frame. source holds at most kSourceTextSize - 1
+// characters. Written into out, which holds kPlainLineCapacity bytes; returns the line's length,
+// newline included.
 inline constexpr std::size_t kPlainLineCapacity = 256;
 std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
                       const DecodedDatagram& decoded);
@@ -31,9 +31,10 @@ struct ScreenFacts {
   std::uint64_t datagrams = 0;
   std::uint64_t malformed = 0;
   std::uint64_t outOfRange = 0;
-  std::uint64_t dropped = 0;   // by the kernel, for want of room
-  bool gamepadLayout = false;  // label the channels as the sender's --gamepad fills them
-  bool haveFrame = false;      // channels holds a frame that arrived
+  std::uint64_t dropped = 0;          // by the kernel, for want of room
+  bool gamepadLayout = false;         // label the channels as the sender's --gamepad fills them
+  bool haveFrame = false;             // channels holds a frame that arrived
+  int channelCount = kFrameChannels;  // the channels each datagram carries, the rest blank
   std::array<std::uint16_t, kFrameChannels> channels{};  // of the latest frame
   int columns = 80;                                      // the terminal's size
   int rows = 24;

@@ -32,28 +32,35 @@ constexpr int kRedrawMs = static_cast<int>(kRedraw.count());
 void printHelp(const char* program) {
   printLine(ConsoleStream::Output, "Usage: %s [options] [address]", program);
   printLine(ConsoleStream::Output,
-            "Shows what arrives on UDP port %u of a local IPv4 address (default %s; 0.0.0.0 for",
+            "Shows what arrives on UDP port %u of a local IPv4 address (default %s;",
             static_cast<unsigned>(kDestinationPort), kDefaultListenAddress);
   static const char* const kLines[] = {
-      "every one): on a terminal a screen of the latest frame, the rate, the gaps and the",
-      "senders, redrawn in place; anywhere else one line per datagram. Ctrl+C ends it.",
-      "  --gamepad   label the channels as joystick-udp --gamepad fills them",
-      "  --help, -h  show this, and end",
-      "  --version   show the version, and end",
-      JOYSTICK_UDP_README " tells the rest.",
+      "0.0.0.0 for every one): on a terminal a screen of the latest frame, the rate,",
+      "the gaps and the senders, redrawn in place; anywhere else one line per datagram.",
+      "Ctrl+C ends it.",
+      "",
+      "Options:",
+      "  --gamepad       label the channels as joystick-udp --gamepad fills them",
+      "  --port <n>      listen on this UDP port instead",
+      "  --channels <n>  take datagrams of the first 8 or 16 channels only",
+      "  --help, -h      show this, and end",
+      "  --version       show the version, and end",
+      "  --              end of options",
+      "",
+      JOYSTICK_UDP_README,
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);
   }
 }
 
-DecodedDatagram decode(const DatagramBatch::Datagram& datagram) {
-  return decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes));
+DecodedDatagram decode(const DatagramBatch::Datagram& datagram, int channels) {
+  return decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes), channels);
 }
 
 // One line per datagram, a batch of them per write. A failed write is said once, on standard
 // error, and the lines go on being offered.
-int runPlain(DatagramSocket& socket) {
+int runPlain(DatagramSocket& socket, int channels) {
   const Requests requests(false);
   Output output(requests);
   static DatagramBatch batch;
@@ -81,7 +88,8 @@ int runPlain(DatagramSocket& socket) {
         }
         const auto since =
             std::chrono::duration_cast<std::chrono::milliseconds>(datagram.arrival - started);
-        used += plainLine(lines + used, since.count(), source, datagram.size, decode(datagram));
+        used += plainLine(lines + used, since.count(), source, datagram.size,
+                          decode(datagram, channels));
       }
       if (!output.write(lines, used) && !requests.stop() && !failureTold) {
         printLine(ConsoleStream::Error, "Cannot write to standard output: %s",
@@ -130,15 +138,17 @@ void suspend(Terminal& terminal, Requests& requests) {
   terminal.enter();
 }
 
-int runScreen(DatagramSocket& socket, const char* address, bool gamepadLayout) {
+int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, int channels,
+              bool gamepadLayout) {
   Requests requests(true);
   Output output(requests);
   static DatagramBatch batch;
   static Sources sources;
   Sources::Source* latest = nullptr;
   ScreenFacts facts;
-  facts.listening = std::string(address) + ":" + std::to_string(kDestinationPort);
+  facts.listening = std::string(address) + ":" + std::to_string(port);
   facts.gamepadLayout = gamepadLayout;
+  facts.channelCount = channels;
   Terminal::size(facts.columns, facts.rows);
   Terminal terminal(output);
   bool redraw = true;
@@ -164,7 +174,7 @@ int runScreen(DatagramSocket& socket, const char* address, bool gamepadLayout) {
       full = batch.count == DatagramBatch::kDatagrams;
       for (std::size_t i = 0; i < batch.count; ++i) {
         const DatagramBatch::Datagram& datagram = batch.datagrams[i];
-        const DecodedDatagram decoded = decode(datagram);
+        const DecodedDatagram decoded = decode(datagram, channels);
         ++facts.datagrams;
         facts.malformed += decoded.frame ? 0 : 1;
         facts.outOfRange += decoded.outOfRange ? 1 : 0;
@@ -191,8 +201,12 @@ int runScreen(DatagramSocket& socket, const char* address, bool gamepadLayout) {
 int run(int argc, char* argv[]) {
   const char* const program = argc >= 1 && argv[0] != nullptr ? argv[0] : "joystick-udp-monitor";
   bool gamepadLayout = false;
+  const char* portText = nullptr;
+  const char* channelsText = nullptr;
   OptionParser options(program, "[options] [address]");
   options.flag("--gamepad", gamepadLayout);
+  options.value("--port", portText);
+  options.value("--channels", channelsText);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       printHelp(program);
@@ -205,6 +219,16 @@ int run(int argc, char* argv[]) {
     case OptionParser::Outcome::Proceed:
       break;
   }
+  std::uint16_t port = kDestinationPort;
+  if (portText != nullptr && !readPort(portText, port)) {
+    printLine(ConsoleStream::Error, "Invalid port: %s", portText);
+    return 1;
+  }
+  int channels = kFrameChannels;
+  if (channelsText != nullptr && !readChannelCount(channelsText, channels)) {
+    printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", channelsText);
+    return 1;
+  }
   const int first = options.firstPlain();
   if (argc - first > 1) {
     printLine(ConsoleStream::Error, "Usage: %s [options] [address]", program);
@@ -213,19 +237,19 @@ int run(int argc, char* argv[]) {
   const char* address = argc - first == 1 ? argv[first] : kDefaultListenAddress;
 
   DatagramSocket socket;
-  if (!socket.bind(address, kDestinationPort)) {
+  if (!socket.bind(address, port)) {
     return 1;
   }
   if (isatty(STDOUT_FILENO) == 0) {
-    return runPlain(socket);
+    return runPlain(socket, channels);
   }
   const char* const term = std::getenv("TERM");
   if (!Terminal::canRedraw(term)) {
     printLine(ConsoleStream::Error, "No screen on this terminal (TERM=%s): one line per datagram",
               term != nullptr ? term : "");
-    return runPlain(socket);
+    return runPlain(socket, channels);
   }
-  return runScreen(socket, address, gamepadLayout);
+  return runScreen(socket, address, port, channels, gamepadLayout);
 }
 
 }  // namespace

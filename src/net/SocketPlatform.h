@@ -24,9 +24,15 @@ void stopSocketLibrary();
 SocketHandle openUdpSocket();
 void closeSocket(SocketHandle socket);
 
-// Fills destination from dotted IPv4 text as inet_addr reads it (no name lookup); false when the
-// text is no address, which includes 255.255.255.255 as it converts to the failure marker.
-bool makeDestination(const char* address, std::uint16_t port, SocketAddress& destination);
+// Fills destination from the address text: IPv4 number text as inet_addr reads it (127.1 and
+// 0x7f.0.0.1 too), anything else a name, looked up once, IPv4 only. false when it is neither; the
+// all-ones address 255.255.255.255 counts as an address only for a socket allowed to broadcast.
+bool makeDestination(const char* address, std::uint16_t port, bool broadcast,
+                     SocketAddress& destination);
+
+// Asks for broadcast permission on the socket; false on failure, with the code in
+// lastSocketError().
+bool allowBroadcast(SocketHandle socket);
 
 // One datagram of size bytes, handed to the system at once or not at all; false on failure (one
 // that would have had to wait included), with the code in lastSocketError().

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,13 +20,34 @@ SocketHandle openUdpSocket() {
 
 void closeSocket(SocketHandle socket) { close(static_cast<int>(socket)); }
 
-bool makeDestination(const char* address, std::uint16_t port, SocketAddress& destination) {
+bool makeDestination(const char* address, std::uint16_t port, bool broadcast,
+                     SocketAddress& destination) {
   sockaddr_in record{};
   record.sin_family = AF_INET;
   record.sin_port = htons(port);
-  record.sin_addr.s_addr = inet_addr(address);
+  // inet_aton reads what inet_addr reads, and tells the all-ones address from a failure.
+  if (inet_aton(address, &record.sin_addr) != 0) {
+    if (record.sin_addr.s_addr == htonl(INADDR_BROADCAST) && !broadcast) {
+      return false;
+    }
+  } else {
+    addrinfo wanted{};
+    wanted.ai_family = AF_INET;
+    wanted.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(address, nullptr, &wanted, &found) != 0 || found == nullptr) {
+      return false;
+    }
+    record.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+  }
   std::memcpy(destination.bytes, &record, sizeof record);
-  return record.sin_addr.s_addr != INADDR_NONE;
+  return true;
+}
+
+bool allowBroadcast(SocketHandle socket) {
+  const int on = 1;
+  return setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
 }
 
 bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t size,

@@ -13,8 +13,11 @@
 // socket and releases the socket library exactly once.
 class UdpSender {
  public:
-  // address is dotted IPv4 text; it is converted, never looked up, and not kept.
-  UdpSender(const char* address, std::uint16_t port);
+  // address is IPv4 number text, or a name that is looked up once, here; it is not kept. With
+  // broadcast the socket may send to a broadcast address. Each datagram carries the first
+  // channels of the frame, one of kChannelCounts.
+  UdpSender(const char* address, std::uint16_t port, bool broadcast = false,
+            int channels = kFrameChannels);
   ~UdpSender();
   UdpSender(const UdpSender&) = delete;
   UdpSender& operator=(const UdpSender&) = delete;
@@ -35,5 +38,6 @@ class UdpSender {
   SocketHandle socket_ = kInvalidSocket;
   SocketAddress destination_{};            // set once the socket exists
   unsigned char datagram_[kFrameBytes]{};  // wire form of the last frame
+  int channels_;                           // in each datagram
   int lastError_ = 0;
 };

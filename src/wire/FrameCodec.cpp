@@ -2,25 +2,65 @@
 
 #include <algorithm>
 
-std::size_t encodeFrame(const ChannelFrame& frame, unsigned char (&out)[kFrameBytes]) {
-  const std::size_t channels = std::min<std::size_t>(frame.size(), kFrameChannels);
-  for (std::size_t i = 0; i < channels; ++i) {
+namespace {
+
+// Decimal digits only, at most a few of them, and no more than highest.
+bool readNumber(const char* text, long highest, long& value) {
+  value = 0;
+  int digits = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (++digits > 6) {
+      return false;
+    }
+  }
+  return digits > 0 && *text == '\0' && value <= highest;
+}
+
+}  // namespace
+
+std::size_t encodeFrame(const ChannelFrame& frame, int channels,
+                        unsigned char (&out)[kFrameBytes]) {
+  const std::size_t count = std::min({frame.size(), static_cast<std::size_t>(std::max(channels, 0)),
+                                      static_cast<std::size_t>(kFrameChannels)});
+  for (std::size_t i = 0; i < count; ++i) {
     out[2 * i] = static_cast<unsigned char>(frame[i] & 0xFF);
     out[2 * i + 1] = static_cast<unsigned char>(frame[i] >> 8);
   }
-  return channels * kBytesPerChannel;
+  return count * kBytesPerChannel;
 }
 
-DecodedDatagram decodeDatagram(const unsigned char* data, std::size_t size) {
+DecodedDatagram decodeDatagram(const unsigned char* data, std::size_t size, int channels) {
   DecodedDatagram decoded;
-  if (size != kFrameBytes) {
+  const auto count = static_cast<std::size_t>(std::clamp(channels, 0, kFrameChannels));
+  if (count == 0 || size != count * kBytesPerChannel) {
     return decoded;
   }
   decoded.frame = true;
-  for (std::size_t i = 0; i < decoded.channels.size(); ++i) {
+  decoded.count = static_cast<int>(count);
+  for (std::size_t i = 0; i < count; ++i) {
     const auto value = static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
     decoded.channels[i] = value;
     decoded.outOfRange = decoded.outOfRange || value < kChannelMin || value > kChannelMax;
   }
   return decoded;
+}
+
+bool readPort(const char* text, std::uint16_t& port) {
+  long value = 0;
+  if (!readNumber(text, 65535, value) || value < 1) {
+    return false;
+  }
+  port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+bool readChannelCount(const char* text, int& channels) {
+  long value = 0;
+  if (!readNumber(text, kFrameChannels, value) ||
+      std::find(kChannelCounts.begin(), kChannelCounts.end(), value) == kChannelCounts.end()) {
+    return false;
+  }
+  channels = static_cast<int>(value);
+  return true;
 }

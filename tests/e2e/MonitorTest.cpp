@@ -23,11 +23,12 @@
 namespace {
 
 // Sends raw bytes from an unbound socket of the test's own.
-void sendRaw(const char* address, const std::vector<unsigned char>& bytes) {
+void sendRaw(const char* address, const std::vector<unsigned char>& bytes,
+             std::uint16_t port = kDestinationPort) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(kDestinationPort);
+  to.sin_port = htons(port);
   inet_pton(AF_INET, address, &to.sin_addr);
   sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   close(fd);
@@ -57,6 +58,25 @@ TEST(Monitor, ShowsEveryFrameTheProgramSends) {
   EXPECT_TRUE(std::regex_match(shown[0], frame)) << shown[0];
   EXPECT_TRUE(std::regex_match(shown[1], frame)) << shown[1];
   EXPECT_TRUE(std::regex_match(shown[2], std::regex(kStamp + R"((\d{4} ){23}\d{4}$)"))) << shown[2];
+}
+
+// On the port asked for, datagrams of the channels asked for are frames, and others malformed.
+TEST(Monitor, ShowsFramesOfTheChannelsAskedFor) {
+  BackgroundProcess monitor(
+      {JOYSTICK_UDP_MONITOR, "--port", "5501", "--channels", "8", "127.80.0.5"});
+  ASSERT_TRUE(monitor.waitUntilBound("127.80.0.5", 5501)) << monitor.stop(SIGKILL).err;
+  RunOptions options;
+  options.arguments = {"--channels", "8", "--port", "5501", "127.80.0.5", "1000"};
+  options.environment = testPad(2);
+  ASSERT_EQ(runProgram(options).status, 0);
+  sendRaw("127.80.0.5", frameBytes(1000, 2000), 5501);
+  EXPECT_TRUE(monitor.waitForLines(3));
+  const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
+  const std::vector<std::string> shown = linesOf(ended.out);
+  ASSERT_EQ(shown.size(), 3u) << ended.out;
+  EXPECT_TRUE(std::regex_match(shown[0], std::regex(kStamp + "1000 1500 1999( 1500){5}$")))
+      << shown[0];
+  EXPECT_TRUE(std::regex_match(shown[2], std::regex(kStamp + "malformed 48 bytes$"))) << shown[2];
 }
 
 // Any size, any content: each datagram is shown or counted, and the monitor carries on.

@@ -318,10 +318,10 @@ RunResult runProgram(const RunOptions& options) {
   RunResult result;
   std::unique_ptr<UdpReceiver> receiver;
   if (options.receiveOn != nullptr) {
-    receiver = std::make_unique<UdpReceiver>(options.receiveOn);
+    receiver = std::make_unique<UdpReceiver>(options.receiveOn, options.receivePort);
     if (!receiver->bound()) {
-      ADD_FAILURE() << "the test cannot bind " << options.receiveOn
-                    << ":1066: " << std::strerror(receiver->bindError());
+      ADD_FAILURE() << "the test cannot bind " << options.receiveOn << ":" << options.receivePort
+                    << ": " << std::strerror(receiver->bindError());
       return result;
     }
   }
@@ -414,7 +414,7 @@ BackgroundProcess::BackgroundProcess(std::vector<std::string> arguments, Output 
 
 BackgroundProcess::~BackgroundProcess() { stop(SIGKILL); }
 
-bool BackgroundProcess::waitUntilBound(const char* address) const {
+bool BackgroundProcess::waitUntilBound(const char* address, std::uint16_t port) const {
   in_addr wanted{};
   if (pid_ <= 0 || inet_pton(AF_INET, address, &wanted) != 1) {
     return false;
@@ -428,12 +428,12 @@ bool BackgroundProcess::waitUntilBound(const char* address) const {
     std::getline(sockets, line);  // the heading
     while (std::getline(sockets, line)) {
       unsigned int local = 0;
-      unsigned int port = 0;
+      unsigned int bound = 0;
       unsigned long inode = 0;
       // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
-      if (std::sscanf(line.c_str(), " %*d: %8X:%4X %*s %*s %*s %*s %*s %*s %*s %lu", &local, &port,
+      if (std::sscanf(line.c_str(), " %*d: %8X:%4X %*s %*s %*s %*s %*s %*s %*s %lu", &local, &bound,
                       &inode) == 3 &&
-          local == wanted.s_addr && port == kDestinationPort && held.count(inode) != 0) {
+          local == wanted.s_addr && bound == port && held.count(inode) != 0) {
         return true;
       }
     }

@@ -15,7 +15,8 @@ struct RunOptions {
   std::vector<std::string> arguments;    // after the program path
   std::vector<std::string> environment;  // NAME=value; each replaces an inherited NAME
   bool mergeStreams = false;             // standard error into the standard output pipe
-  const char* receiveOn = nullptr;       // loopback address whose port 1066 collects datagrams
+  const char* receiveOn = nullptr;       // loopback address whose port collects datagrams
+  std::uint16_t receivePort = kDestinationPort;
   const char* executable = JOYSTICK_UDP;
   const char* programPath = nullptr;  // argument 0; the executable's path by default
   int signal = 0;                     // sent once standard output shows signalAfter
@@ -77,9 +78,9 @@ class BackgroundProcess {
 
   bool running() const { return pid_ > 0; }
 
-  // Waits until the process holds a UDP socket bound to address:1066, read from the kernel's
+  // Waits until the process holds a UDP socket bound to address:port, read from the kernel's
   // own table of its sockets; false after 10 s without, or once it has ended.
-  bool waitUntilBound(const char* address) const;
+  bool waitUntilBound(const char* address, std::uint16_t port = kDestinationPort) const;
 
   // Reads standard output (or error) until it holds this many lines; false after 10 s without,
   // or once it has ended. What was read is part of what stop() returns.

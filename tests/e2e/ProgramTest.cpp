@@ -93,6 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Sent 100 packets\nSent 200 packets\n"}),
     [](const auto& test) { return std::string(test.param.what); });
 
+// The port and the channel count asked for: ArduPilot's simulator's form of RC input, the first
+// 16 channels to port 5501.
+TEST(Program, SendsTheChannelsAskedForToThePortAskedFor) {
+  RunOptions options;
+  options.arguments = {"--channels", "16", "--port", "5501", "127.20.3.1", "1000"};
+  options.environment = onePad(3);
+  options.receiveOn = "127.20.3.1";
+  options.receivePort = 5501;
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            startLine("1000") + description() + "Sending data to 127.20.3.1:5501\nExiting...\n");
+  ASSERT_EQ(run.datagrams.size(), 3u);
+  EXPECT_EQ(run.datagrams[0].bytes, wireBytes({kTestPadFrame.begin(), kTestPadFrame.begin() + 16}));
+}
+
 struct SetUpCase {
   const char* what;
   std::string address;
@@ -523,14 +539,16 @@ TEST_P(OptionGrammar, AnswersOrRefusesAlike) {
   EXPECT_EQ(run.sdlInits, 0);
 }
 
-const std::string kSenderHelp = "Usage: " JOYSTICK_UDP
-                                " [options] [address [frequency]]\n"
-                                "Sends the first game controller's axes and buttons, sampled "
-                                "[frequency] times a second\n(default 5), as 48-byte UDP "
-                                "datagrams to [address] (IPv4, default 127.0.0.1), port 1066.\n";
-const std::string kMonitorHelp = "Usage: " JOYSTICK_UDP_MONITOR
-                                 " [options] [address]\nShows what arrives on UDP port 1066 of "
-                                 "a local IPv4 address (default 127.0.0.1; 0.0.0.0 for\n";
+const std::string kSenderHelp =
+    "Usage: " JOYSTICK_UDP
+    " [options] [address [frequency]]\n"
+    "Sends the first game controller's axes and buttons, sampled [frequency] times\n"
+    "a second (default 5), as 48-byte UDP datagrams to port 1066 of [address] (IPv4\n"
+    "number text or a name, default 127.0.0.1).\n";
+const std::string kMonitorHelp =
+    "Usage: " JOYSTICK_UDP_MONITOR
+    " [options] [address]\n"
+    "Shows what arrives on UDP port 1066 of a local IPv4 address (default 127.0.0.1;\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, OptionGrammar,
@@ -561,6 +579,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     true,
                     "Option --device needs a value\n"},
+        GrammarCase{"SenderPort",
+                    JOYSTICK_UDP,
+                    {"--port", "65536", "127.0.0.1"},
+                    1,
+                    "",
+                    true,
+                    "Invalid port: 65536\n"},
+        GrammarCase{"SenderChannels",
+                    JOYSTICK_UDP,
+                    {"--channels=12"},
+                    1,
+                    "",
+                    true,
+                    "Invalid channel count: 12 (8, 16 or 24)\n"},
+        GrammarCase{
+            "MonitorPort", JOYSTICK_UDP_MONITOR, {"--port=0"}, 1, "", true, "Invalid port: 0\n"},
+        GrammarCase{"MonitorChannels",
+                    JOYSTICK_UDP_MONITOR,
+                    {"--channels", "eight"},
+                    1,
+                    "",
+                    true,
+                    "Invalid channel count: eight (8, 16 or 24)\n"},
         GrammarCase{"MonitorHelp", JOYSTICK_UDP_MONITOR, {"--help"}, 0, kMonitorHelp, false, ""},
         GrammarCase{"MonitorShortHelp",
                     JOYSTICK_UDP_MONITOR,

@@ -9,16 +9,17 @@
 
 namespace {
 
-DecodedDatagram frameOf(std::uint16_t value) {
+DecodedDatagram frameOf(std::uint16_t value, int count = kFrameChannels) {
   DecodedDatagram decoded;
   decoded.frame = true;
+  decoded.count = count;
   decoded.channels.fill(value);
   return decoded;
 }
 
-std::string values(const std::string& value) {
+std::string values(const std::string& value, int count = kFrameChannels) {
   std::string all;
-  for (int i = 0; i < kFrameChannels; ++i) {
+  for (int i = 0; i < count; ++i) {
     all += " " + value;
   }
   return all;
@@ -47,6 +48,8 @@ TEST(PlainLine, ShowsTimeSourceAndValues) {
             "0.000 127.0.0.1:5 malformed 65507 bytes\n");
   EXPECT_EQ(plain(86'400'000'123, "127.0.0.1:5", 49, DecodedDatagram{}),
             "86400000.123 127.0.0.1:5 malformed 49 bytes\n");
+  EXPECT_EQ(plain(5, "127.0.0.1:5", 16, frameOf(1500, 8)),
+            "0.005 127.0.0.1:5" + values("1500", 8) + "\n");
 }
 
 ScreenFacts streaming() {
@@ -122,6 +125,18 @@ TEST(Screen, ShowsEverySender) {
   facts.senders = 8;
   facts.moreSenders = true;
   EXPECT_NE(screenText(facts).find("senders 8+, also"), std::string::npos);
+}
+
+// Datagrams of fewer channels show those, and leave the rest of the screen blank.
+TEST(Screen, ShowsTheChannelsTheDatagramsCarry) {
+  ScreenFacts facts = streaming();
+  facts.channelCount = 16;
+  const std::vector<std::string> lines = linesOf(screenText(facts));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kScreenRows));
+  const std::string half = "|" + std::string(10, '#') + std::string(10, ' ') + "|";
+  EXPECT_EQ(lines[5], "axis    0  1500 " + half + "  button  4  1500 " + half);
+  EXPECT_EQ(lines[9], "axis    4  1500 " + half + "  " + std::string(38, ' '));
+  EXPECT_EQ(lines[16], "button  3  1500 " + half + "  " + std::string(38, ' '));
 }
 
 TEST(Screen, LabelsTheGamepadLayout) {

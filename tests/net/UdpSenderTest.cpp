@@ -51,16 +51,18 @@ TEST(UdpSender, SendsAFrameAsFortyEightLittleEndianBytes) {
 struct AddressForm {
   const char* typed;
   const char* reaches;
+  // A port of its own for 127.0.0.1, which another test's receiver holds on 1066.
+  std::uint16_t port = kDestinationPort;
 };
 
 class ValidAddress : public ::testing::TestWithParam<AddressForm> {};
 
 // The forms inet_addr reads, not only four dotted decimals.
 TEST_P(ValidAddress, ReachesTheAddressItStandsFor) {
-  UdpReceiver receiver(GetParam().reaches);
+  UdpReceiver receiver(GetParam().reaches, GetParam().port);
   ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
   CapturedOutput output;
-  UdpSender sender(GetParam().typed, kDestinationPort);
+  UdpSender sender(GetParam().typed, GetParam().port);
   EXPECT_TRUE(sender.send(kNeutralFrame));
   EXPECT_EQ(output.err(), "");
   EXPECT_TRUE(receiver.receive(milliseconds(2000)));
@@ -71,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, ValidAddress,
                                            AddressForm{"127.11.2", "127.11.0.2"},
                                            AddressForm{"127.720899", "127.11.0.3"},
                                            AddressForm{"0x7f.11.0.4", "127.11.0.4"},
-                                           AddressForm{"2131427333", "127.11.0.5"}));
+                                           AddressForm{"2131427333", "127.11.0.5"},
+                                           AddressForm{"localhost", "127.0.0.1", 1067}));
 
 class InvalidAddress : public ::testing::TestWithParam<const char*> {};
 
@@ -85,10 +88,11 @@ TEST_P(InvalidAddress, IsReportedAndLeavesTheSenderUnusable) {
   EXPECT_EQ(output.err(), std::string("Invalid address: ") + GetParam() + "\n");
 }
 
-// No name is looked up, and the all-ones address is the failure marker itself.
+// A name that does not resolve (the suite's network has no name server), text that is neither a
+// number nor a name, and the all-ones address, which needs broadcast permission.
 INSTANTIATE_TEST_SUITE_P(Texts, InvalidAddress,
-                         ::testing::Values("localhost", "255.255.255.255", "", "abc", "1.2.3.4.5",
-                                           "256.0.0.1", "127.0.0.1:1066", "%s%n"));
+                         ::testing::Values("255.255.255.255", "", "no-such-host.invalid",
+                                           "1.2.3.4.5", "256.0.0.1", "127.0.0.1:1066", "%s%n"));
 
 TEST(UdpSender, WithNobodyListeningEverySendSucceeds) {
   CapturedOutput output;
@@ -128,6 +132,43 @@ TEST(UdpSender, NeverWaitsForAnAbsentNeighbour) {
   }
   EXPECT_GT(wouldWait, 0);
   EXPECT_EQ(output.err(), "");
+}
+
+// A local network's broadcast address (CTest gives it such a network): refused without broadcast
+// permission, received on the network with it.
+TEST(UdpSender, BroadcastsOnlyWhenAllowed) {
+  const char* broadcast = std::getenv("JOYSTICK_UDP_LOCAL_BROADCAST");
+  if (broadcast == nullptr) {
+    GTEST_SKIP() << "runs only on a local network of its own";
+  }
+  constexpr std::uint16_t kPort = 1068;
+  UdpReceiver receiver("0.0.0.0", kPort);
+  ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
+  CapturedOutput output;
+  UdpSender refused(broadcast, kPort);
+  EXPECT_FALSE(refused.send(kNeutralFrame));
+  EXPECT_EQ(refused.lastError(), kRefusedError);
+  UdpSender allowed(broadcast, kPort, true);
+  EXPECT_TRUE(allowed.send(kNeutralFrame));
+  EXPECT_EQ(output.err(), "");
+  const auto received = receiver.receive(milliseconds(5000));
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->bytes, wireBytes(kNeutralFrame));
+}
+
+// Each datagram carries the first channels only, in the same form.
+TEST(UdpSender, SendsTheChannelsAskedFor) {
+  UdpReceiver receiver("127.12.0.3");
+  ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
+  ChannelFrame frame = kNeutralFrame;
+  frame[0] = 1000;
+  frame[15] = 2000;
+  frame[16] = 1999;
+  UdpSender sender("127.12.0.3", kDestinationPort, false, 16);
+  EXPECT_TRUE(sender.send(frame));
+  const auto received = receiver.receive(milliseconds(2000));
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->bytes, wireBytes({frame.begin(), frame.begin() + 16}));
 }
 
 struct FailingSend {

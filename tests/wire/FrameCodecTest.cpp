@@ -40,6 +40,38 @@ TEST(FrameCodec, WritesAtMostAFullFrame) {
             (std::vector<unsigned char>{0xDC, 0x05, 0xE8, 0x03}));
 }
 
+class ChannelCount : public ::testing::TestWithParam<int> {};
+
+// A datagram of the first n channels is 2n bytes in the same form, and decodes as a frame only
+// when n is the count asked for.
+TEST_P(ChannelCount, CarriesTheFirstChannels) {
+  const int channels = GetParam();
+  ChannelFrame frame(kFrameChannels);
+  for (int i = 0; i < kFrameChannels; ++i) {
+    frame[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(1000 + 41 * i);
+  }
+  unsigned char wire[kFrameBytes];
+  const std::size_t size = encodeFrame(frame, channels, wire);
+  ASSERT_EQ(size, static_cast<std::size_t>(2 * channels));
+  EXPECT_EQ(std::vector<unsigned char>(wire, wire + size),
+            wireBytes(std::vector<std::uint16_t>(frame.begin(), frame.begin() + channels)));
+  const auto exact = std::make_unique<unsigned char[]>(size);
+  std::copy(wire, wire + size, exact.get());
+  for (const int asked : kChannelCounts) {
+    const DecodedDatagram decoded = decodeDatagram(exact.get(), size, asked);
+    EXPECT_EQ(decoded.frame, asked == channels) << asked << " channels asked";
+    if (asked == channels) {
+      EXPECT_EQ(decoded.count, channels);
+      EXPECT_EQ(ChannelFrame(decoded.channels.begin(), decoded.channels.begin() + channels),
+                ChannelFrame(frame.begin(), frame.begin() + channels));
+      EXPECT_EQ(decoded.channels[static_cast<std::size_t>(kFrameChannels - 1)],
+                channels == kFrameChannels ? frame.back() : 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ChannelCount, ::testing::ValuesIn(kChannelCounts));
+
 struct HostileCase {
   const char* what;
   std::vector<unsigned char> bytes;
