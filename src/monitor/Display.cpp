@@ -141,13 +141,18 @@ std::string screenText(const ScreenFacts& facts) {
                   facts.rateHz, facts.medianGapMs, facts.worstGapMs);
     screen += text;
   }
-  std::snprintf(text, sizeof text,
-                "datagrams %llu   malformed %llu   out-of-range %llu   dropped %llu\n\n",
+  std::snprintf(text, sizeof text, "datagrams %llu   malformed %llu   out-of-range %llu   ",
                 static_cast<unsigned long long>(facts.datagrams),
                 static_cast<unsigned long long>(facts.malformed),
-                static_cast<unsigned long long>(facts.outOfRange),
-                static_cast<unsigned long long>(facts.dropped));
+                static_cast<unsigned long long>(facts.outOfRange));
   screen += text;
+  if (facts.knowsDrops) {
+    std::snprintf(text, sizeof text, "dropped %llu\n\n",
+                  static_cast<unsigned long long>(facts.dropped));
+    screen += text;
+  } else {
+    screen += "dropped unknown\n\n";  // the system does not tell, and a 0 would claim it
+  }
   // Two columns: the axes and the first buttons, then the rest of the buttons.
   for (int row = 0; row < kRowsOfChannels; ++row) {
     screen += cell(row, facts) + "  " + cell(row + kRowsOfChannels, facts) + "\n";

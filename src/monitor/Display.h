@@ -32,6 +32,7 @@ struct ScreenFacts {
   std::uint64_t malformed = 0;
   std::uint64_t outOfRange = 0;
   std::uint64_t dropped = 0;          // by the kernel, for want of room
+  bool knowsDrops = true;             // the system tells the drops (Windows does not)
   bool gamepadLayout = false;         // label the channels as the sender's --gamepad fills them
   bool haveFrame = false;             // channels holds a frame that arrived
   int channelCount = kFrameChannels;  // the channels each datagram carries, the rest blank

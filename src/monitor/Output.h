@@ -2,15 +2,20 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "monitor/Requests.h"
 
-// Standard output as the monitor writes it: whole, in order, and never past a stop request. A
-// pipe, a FIFO or a terminal is written through an open file description of the monitor's own,
-// opened anew in non-blocking mode, so the one the shell shares stays as it was; a socket gets
-// non-blocking sends; a file never makes a write wait.
+// Standard output as the monitor writes it: whole, in order, and never past a stop request. On
+// Linux a pipe, a FIFO or a terminal is written through an open file description of the
+// monitor's own, opened anew in non-blocking mode, so the one the shell shares stays as it was;
+// a socket gets non-blocking sends; a file never makes a write wait. On Windows, where a write
+// to a console or a pipe cannot be made non-blocking, a stop request that finds a write stuck
+// ends the process (Requests).
 class Output {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit Output(const Requests& requests);
   ~Output();
   Output(const Output&) = delete;
@@ -18,21 +23,19 @@ class Output {
 
   // Writes it all, waiting for room as long as that takes; false when a stop request cut it
   // short or the write failed (errno says why).
-  bool write(const char* data, std::size_t size);
+  bool write(const char* data, std::size_t size) {
+    return writeUntil(data, size, true, Clock::time_point::max());
+  }
 
   // Writes it all, stop request or not, but gives up after patience; false then or on failure.
-  bool writeWithin(const char* data, std::size_t size, std::chrono::milliseconds patience);
+  bool writeWithin(const char* data, std::size_t size, std::chrono::milliseconds patience) {
+    return writeUntil(data, size, false, Clock::now() + patience);
+  }
 
  private:
-  using Clock = std::chrono::steady_clock;
   bool writeUntil(const char* data, std::size_t size, bool untilStop, Clock::time_point deadline);
 
-  // How writes to fd_ go: at once, as nothing makes them wait (a file, /dev/null); through a
-  // non-blocking description of the monitor's own, or non-blocking sends to a socket; or, where
-  // a pipe or a terminal could not be opened anew, in pieces small enough to take at once.
-  enum class Kind { Direct, Own, Socket, Pieces };
-
   const Requests& requests_;
-  int fd_;  // standard output, or the description of the monitor's own
-  Kind kind_ = Kind::Direct;
+  std::intptr_t handle_;  // the system's handle that the writes go to
+  int kind_ = 0;          // how they go there, as the system's file says
 };

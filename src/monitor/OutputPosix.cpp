@@ -9,38 +9,39 @@
 #include <cerrno>
 
 #include "monitor/Output.h"
+#include "monitor/WaitPosix.h"
 
-Output::Output(const Requests& requests) : requests_(requests), fd_(STDOUT_FILENO) {
+namespace {
+// How writes go: at once, as nothing makes them wait (a file, /dev/null); through a
+// non-blocking description of the monitor's own, or non-blocking sends to a socket; or, where a
+// pipe or a terminal could not be opened anew, in pieces small enough to take at once.
+enum Kind { kDirect, kOwn, kSocket, kPieces };
+}  // namespace
+
+Output::Output(const Requests& requests) : requests_(requests), handle_(STDOUT_FILENO) {
   struct stat status {};
   if (fstat(STDOUT_FILENO, &status) != 0) {
     return;
   }
   if (S_ISSOCK(status.st_mode)) {
-    kind_ = Kind::Socket;
+    kind_ = kSocket;
   } else if (S_ISFIFO(status.st_mode) || isatty(STDOUT_FILENO) != 0) {
     // The same pipe or terminal, with flags of its own.
     const int own = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    fd_ = own >= 0 ? own : STDOUT_FILENO;
-    kind_ = own >= 0 ? Kind::Own : Kind::Pieces;
+    handle_ = own >= 0 ? own : STDOUT_FILENO;
+    kind_ = own >= 0 ? kOwn : kPieces;
   }
 }
 
 Output::~Output() {
-  if (kind_ == Kind::Own) {
-    close(fd_);
+  if (kind_ == kOwn) {
+    close(static_cast<int>(handle_));
   }
-}
-
-bool Output::write(const char* data, std::size_t size) {
-  return writeUntil(data, size, true, Clock::time_point::max());
-}
-
-bool Output::writeWithin(const char* data, std::size_t size, std::chrono::milliseconds patience) {
-  return writeUntil(data, size, false, Clock::now() + patience);
 }
 
 bool Output::writeUntil(const char* data, std::size_t size, bool untilStop,
                         Clock::time_point deadline) {
+  const int fd = static_cast<int>(handle_);
   while (size > 0) {
     if (untilStop && requests_.stop()) {
       errno = EINTR;
@@ -56,20 +57,20 @@ bool Output::writeUntil(const char* data, std::size_t size, bool untilStop,
       waitMs = static_cast<int>(left.count());
     }
     std::size_t chunk = size;
-    if (kind_ == Kind::Pieces) {
+    if (kind_ == kPieces) {
       // A blocking pipe that reports room takes PIPE_BUF bytes without waiting.
-      if (!requests_.wait(fd_, POLLOUT, waitMs)) {
+      if (!waitFor(requests_, fd, POLLOUT, waitMs)) {
         continue;
       }
       chunk = std::min<std::size_t>(size, PIPE_BUF);
     }
     const ssize_t written =
-        kind_ == Kind::Socket ? send(fd_, data, chunk, MSG_DONTWAIT) : ::write(fd_, data, chunk);
+        kind_ == kSocket ? send(fd, data, chunk, MSG_DONTWAIT) : ::write(fd, data, chunk);
     if (written > 0) {
       data += written;
       size -= static_cast<std::size_t>(written);
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      requests_.wait(fd_, POLLOUT, waitMs);
+      waitFor(requests_, fd, POLLOUT, waitMs);
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else {

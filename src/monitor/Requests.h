@@ -1,16 +1,20 @@
 #pragma once
 
+#include <cstdint>
+
 // What the monitor is asked from outside while it runs: to stop (Ctrl+C, SIGTERM, SIGHUP,
-// SIGQUIT), and for a screen also to suspend (Ctrl+Z), that it was continued, and that the
-// terminal changed size. Make one, before the monitor first waits, and keep it for the run.
+// SIGQUIT; on Windows Ctrl+C, Ctrl+Break and closing the console window), and for a screen on
+// Linux also to suspend (Ctrl+Z) and that it was continued or the terminal resized. Make one,
+// before the monitor first waits, and keep it for the run.
 //
-// A request cuts a wait or a write short, and each wait() also ends at once for one that came
-// just before it (each signal leaves a byte in a pipe that the wait watches), so a request never
-// falls between a look at it and a wait that would sleep through it.
+// A request cuts a wait short: every wait also watches wakeUp(), which a request makes ready, so
+// a request never falls between a look at it and a wait that would sleep through it.
 class Requests {
  public:
-  // screen: the monitor draws a screen and handles suspension and resizing itself.
+  // screen: the monitor draws a screen, and handles suspension and resizing itself.
   explicit Requests(bool screen);
+  // Says that the run is over and the console given back (Windows ends the process then, if a
+  // request is waiting for it).
   ~Requests();
   Requests(const Requests&) = delete;
   Requests& operator=(const Requests&) = delete;
@@ -24,7 +28,14 @@ class Requests {
   // Stops the process as Ctrl+Z does, and returns once it is continued.
   void suspendNow();
 
-  // Waits until the descriptor is ready for events (POLLIN, POLLOUT; -1 for none), a request
-  // arrives or timeoutMs pass (negative: no limit); true when it is ready and no request came.
-  bool wait(int fd, short events, int timeoutMs) const;
+  // Where a stop request finds the monitor stuck (Windows: in a write that a console or a pipe
+  // holds), this gives the console back before the process ends; set it once the console is
+  // taken, clear it (null) once it is given back. Called from another thread.
+  using GiveBack = void (*)();
+  void onStuck(GiveBack giveBack);
+
+  // The system's handle that a request makes ready: on Linux the read end of a pipe (readable),
+  // on Windows an event (signalled). clearWakeUp() makes it not ready again.
+  std::intptr_t wakeUp() const;
+  void clearWakeUp() const;
 };

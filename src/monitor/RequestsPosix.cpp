@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,7 +14,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t suspendRequested = 0;
 volatile std::sig_atomic_t continued = 0;
 volatile std::sig_atomic_t resized = 0;
-int wakeUp[2] = {-1, -1};  // a byte goes in with every request, so that a wait sees it
+int wakePipe[2] = {-1, -1};  // a byte goes in with every request, so that a wait sees it
 
 void onSignal(int signal) {
   switch (signal) {
@@ -33,7 +32,7 @@ void onSignal(int signal) {
   }
   const int saved = errno;
   const char byte = 0;
-  const ssize_t written = write(wakeUp[1], &byte, 1);  // a full pipe already wakes the wait
+  const ssize_t written = write(wakePipe[1], &byte, 1);  // a full pipe already wakes the wait
   static_cast<void>(written);
   errno = saved;
 }
@@ -55,8 +54,8 @@ bool take(volatile std::sig_atomic_t& flag) {
 }  // namespace
 
 Requests::Requests(bool screen) {
-  if (pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) {
-    wakeUp[0] = wakeUp[1] = -1;  // the waits then end by the signal alone
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;  // the waits then end by the signal alone
   }
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     handle(signal);
@@ -81,14 +80,12 @@ void Requests::suspendNow() {
   handle(SIGTSTP);
 }
 
-bool Requests::wait(int fd, short events, int timeoutMs) const {
-  pollfd ready[2] = {{fd, events, 0}, {wakeUp[0], POLLIN, 0}};
-  const int result = poll(ready, 2, timeoutMs);
-  if (result > 0 && (ready[1].revents & POLLIN) != 0) {
-    char bytes[64];
-    while (read(wakeUp[0], bytes, sizeof bytes) > 0) {
-    }
-    return false;
+void Requests::onStuck(GiveBack) {}  // a signal cuts any write short here
+
+std::intptr_t Requests::wakeUp() const { return wakePipe[0]; }
+
+void Requests::clearWakeUp() const {
+  char bytes[64];
+  while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
   }
-  return result > 0 && (ready[0].revents & (events | POLLERR | POLLHUP)) != 0;
 }

@@ -1,14 +1,14 @@
 #include "monitor/Sources.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
-Sources::Source& Sources::heard(const sockaddr_in& from, LinkStats::Clock::time_point arrival) {
+Sources::Source& Sources::heard(std::uint32_t address, std::uint16_t port,
+                                LinkStats::Clock::time_point arrival) {
   const auto same = [&](const Source& source) {
-    return source.used && source.address == from.sin_addr.s_addr && source.port == from.sin_port;
+    return source.used && source.address == address && source.port == port;
   };
   auto found = std::find_if(sources_.begin(), sources_.end(), same);
   if (found == sources_.end()) {
@@ -18,8 +18,8 @@ Sources::Source& Sources::heard(const sockaddr_in& from, LinkStats::Clock::time_
           return std::tie(a.used, a.lastHeard) < std::tie(b.used, b.lastHeard);
         });
     found->stats.reset();
-    found->address = from.sin_addr.s_addr;
-    found->port = from.sin_port;
+    found->address = address;
+    found->port = port;
     found->used = true;
     found->lastHeard = arrival;
   }
@@ -42,9 +42,11 @@ std::size_t Sources::recent(LinkStats::Clock::time_point now,
 }
 
 void sourceText(std::uint32_t address, std::uint16_t port, char* text) {
-  in_addr raw{};
-  raw.s_addr = address;
-  char dotted[INET_ADDRSTRLEN] = "?";
-  inet_ntop(AF_INET, &raw, dotted, sizeof dotted);
-  std::snprintf(text, kSourceTextSize, "%s:%u", dotted, static_cast<unsigned>(ntohs(port)));
+  // Network byte order: the bytes in memory are the address's and the port's in reading order.
+  unsigned char bytes[4];
+  std::memcpy(bytes, &address, sizeof bytes);
+  unsigned char portBytes[2];
+  std::memcpy(portBytes, &port, sizeof portBytes);
+  std::snprintf(text, kSourceTextSize, "%u.%u.%u.%u:%u", bytes[0], bytes[1], bytes[2], bytes[3],
+                static_cast<unsigned>(portBytes[0] << 8 | portBytes[1]));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <netinet/in.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +14,15 @@ class Sources {
   static constexpr std::size_t kTracked = 8;
 
   struct Source {
-    std::uint32_t address = 0;  // network byte order, as in sockaddr_in
+    std::uint32_t address = 0;  // network byte order, as a socket address holds it
     std::uint16_t port = 0;     // network byte order
     LinkStats::Clock::time_point lastHeard{};
     LinkStats stats;
     bool used = false;
   };
 
-  // Records a datagram and returns its sender's entry.
-  Source& heard(const sockaddr_in& from, LinkStats::Clock::time_point arrival);
+  // Records a datagram from address:port (network byte order) and returns its sender's entry.
+  Source& heard(std::uint32_t address, std::uint16_t port, LinkStats::Clock::time_point arrival);
 
   // Senders heard within the second before now, newest first, at most kTracked; the count.
   std::size_t recent(LinkStats::Clock::time_point now,
@@ -34,6 +32,6 @@ class Sources {
   std::array<Source, kTracked> sources_;
 };
 
-// address:port, as "127.0.0.1:40000"; text must hold kSourceTextSize bytes.
+// address:port (network byte order), as "127.0.0.1:40000"; text must hold kSourceTextSize bytes.
 inline constexpr std::size_t kSourceTextSize = 22;
 void sourceText(std::uint32_t address, std::uint16_t port, char* text);

@@ -1,38 +1,48 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "monitor/Output.h"
 
-// Owns the terminal while the monitor draws on it: the alternate screen with the cursor hidden
-// from enter() to leave(), which the destructor calls, so the shell's screen returns as it was.
-// Everything goes through the monitor's output, so a terminal that takes nothing never holds up
-// a stop request.
+// Owns the terminal while the monitor draws on it, one file per system. On Linux: the alternate
+// screen with the cursor hidden, through the monitor's output, from enter() to leave(), which the
+// destructor calls, so the shell's screen returns as it was; a terminal that takes nothing never
+// holds up a stop request. On Windows: a console screen buffer of its own in virtual-terminal
+// mode, made the active one from enter() to leave(), so the console's own buffer, its mode and
+// its cursor are never touched, and giving it back needs no write.
 class Terminal {
  public:
-  // Enters at once; output must outlive the terminal.
-  explicit Terminal(Output& output);
+  // Whether standard output can take a screen; why not in reason, for Unable.
+  enum class Screen { Yes, NotATerminal, Unable };
+  static Screen available(std::string& reason);
+
+  // Enters at once; output must outlive the terminal. requests gets the way to give the
+  // terminal back should a stop request find the monitor stuck.
+  Terminal(Output& output, Requests& requests);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   void enter();
-  // Also while output is stuck: a terminal stopped with Ctrl+S is started again, then it waits a
-  // moment for room, and gives up.
+  // Also while output is stuck: on Linux a terminal stopped with Ctrl+S is started again, then
+  // it waits a moment for room, and gives up.
   void leave();
 
   // Redraws the screen in place with these lines; false when a stop request cut it short.
   bool show(const std::string& lines);
 
   // The terminal's size now; false when it cannot be asked.
-  static bool size(int& columns, int& rows);
+  bool size(int& columns, int& rows) const;
 
-  // Whether a terminal of this TERM (null when unset) can redraw a screen in place: an unset or
-  // empty TERM, and "dumb", have none of the needed controls.
-  static bool canRedraw(const char* term);
+  // The control sequences that redraw a screen of these lines in place, each line cleared to
+  // its end and whatever lies below cleared, with no newline after the last line, which would
+  // scroll a screen of the terminal's size.
+  static std::string inPlace(const std::string& lines);
 
  private:
   Output& output_;
+  Requests& requests_;
   bool entered_ = false;
 };

@@ -1,15 +1,15 @@
 // joystick-udp-monitor [address]: shows what arrives on UDP port 1066 of a local address, as a
 // screen redrawn in place on a terminal, or as one line per datagram anywhere else.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
+#include "monitor/Arguments.h"
 #include "monitor/DatagramSocket.h"
 #include "monitor/Display.h"
 #include "monitor/LinkStats.h"
@@ -54,7 +54,7 @@ void printHelp(const char* program) {
   }
 }
 
-DecodedDatagram decode(const DatagramBatch::Datagram& datagram, int channels) {
+DecodedDatagram decode(const Datagram& datagram, int channels) {
   return decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes), channels);
 }
 
@@ -63,11 +63,11 @@ DecodedDatagram decode(const DatagramBatch::Datagram& datagram, int channels) {
 int runPlain(DatagramSocket& socket, int channels) {
   const Requests requests(false);
   Output output(requests);
-  static DatagramBatch batch;
-  static char lines[DatagramBatch::kDatagrams * kPlainLineCapacity];
+  static char lines[DatagramSocket::kBatch * kPlainLineCapacity];
   const Clock::time_point started = Clock::now();
   char source[kSourceTextSize] = "";
-  sockaddr_in lastSource{};  // whose text source holds
+  std::uint32_t lastAddress = 0;  // whose text source holds
+  std::uint16_t lastPort = 0;
   bool failureTold = false;
   while (!requests.stop()) {
     if (!socket.wait(requests, kRedrawMs)) {
@@ -75,16 +75,15 @@ int runPlain(DatagramSocket& socket, int channels) {
     }
     // A batch that is not full emptied the queue, so the next is waited for; a stop request is
     // seen between batches however long a flood lasts.
-    bool full = true;
-    while (full && !requests.stop() && socket.receive(batch)) {
-      full = batch.count == DatagramBatch::kDatagrams;
+    std::size_t count = DatagramSocket::kBatch;
+    while (count == DatagramSocket::kBatch && !requests.stop() && (count = socket.receive()) > 0) {
       std::size_t used = 0;
-      for (std::size_t i = 0; i < batch.count; ++i) {
-        const DatagramBatch::Datagram& datagram = batch.datagrams[i];
-        if (datagram.source.sin_addr.s_addr != lastSource.sin_addr.s_addr ||
-            datagram.source.sin_port != lastSource.sin_port || source[0] == '\0') {
-          sourceText(datagram.source.sin_addr.s_addr, datagram.source.sin_port, source);
-          lastSource = datagram.source;
+      for (std::size_t i = 0; i < count; ++i) {
+        const Datagram& datagram = socket.datagram(i);
+        if (datagram.address != lastAddress || datagram.port != lastPort || source[0] == '\0') {
+          sourceText(datagram.address, datagram.port, source);
+          lastAddress = datagram.address;
+          lastPort = datagram.port;
         }
         const auto since =
             std::chrono::duration_cast<std::chrono::milliseconds>(datagram.arrival - started);
@@ -142,15 +141,15 @@ int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, i
               bool gamepadLayout) {
   Requests requests(true);
   Output output(requests);
-  static DatagramBatch batch;
   static Sources sources;
   Sources::Source* latest = nullptr;
   ScreenFacts facts;
   facts.listening = std::string(address) + ":" + std::to_string(port);
   facts.gamepadLayout = gamepadLayout;
   facts.channelCount = channels;
-  Terminal::size(facts.columns, facts.rows);
-  Terminal terminal(output);
+  facts.knowsDrops = socket.knowsDrops();
+  Terminal terminal(output, requests);
+  terminal.size(facts.columns, facts.rows);
   bool redraw = true;
   Clock::time_point nextDraw = Clock::now();
   while (!requests.stop()) {
@@ -159,7 +158,7 @@ int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, i
       redraw = true;
     }
     if (requests.takeResized()) {
-      Terminal::size(facts.columns, facts.rows);
+      terminal.size(facts.columns, facts.rows);
       redraw = true;
     }
     redraw = requests.takeContinued() || redraw;
@@ -169,16 +168,16 @@ int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, i
     }
     // Batches until the queue is empty (a batch that is not full) or the screen is due, so a
     // flood never stops redraws; a request is seen between batches.
-    bool full = true;
-    while (full && !requests.stop() && Clock::now() < nextDraw && socket.receive(batch)) {
-      full = batch.count == DatagramBatch::kDatagrams;
-      for (std::size_t i = 0; i < batch.count; ++i) {
-        const DatagramBatch::Datagram& datagram = batch.datagrams[i];
+    std::size_t count = DatagramSocket::kBatch;
+    while (count == DatagramSocket::kBatch && !requests.stop() && Clock::now() < nextDraw &&
+           (count = socket.receive()) > 0) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const Datagram& datagram = socket.datagram(i);
         const DecodedDatagram decoded = decode(datagram, channels);
         ++facts.datagrams;
         facts.malformed += decoded.frame ? 0 : 1;
         facts.outOfRange += decoded.outOfRange ? 1 : 0;
-        latest = &sources.heard(datagram.source, datagram.arrival);
+        latest = &sources.heard(datagram.address, datagram.port, datagram.arrival);
         if (decoded.frame) {
           facts.channels = decoded.channels;
           facts.haveFrame = true;
@@ -190,6 +189,8 @@ int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, i
       continue;
     }
     redraw = false;
+    // A size polled as well, where the system does not say when it changes (Windows).
+    terminal.size(facts.columns, facts.rows);
     facts.dropped = socket.dropped();
     describeSenders(sources, latest, now, facts);
     terminal.show(screenText(facts));
@@ -199,7 +200,7 @@ int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, i
 }
 
 int run(int argc, char* argv[]) {
-  const char* const program = argc >= 1 && argv[0] != nullptr ? argv[0] : "joystick-udp-monitor";
+  const char* const program = argc >= 1 ? argv[0] : "joystick-udp-monitor";
   bool gamepadLayout = false;
   const char* portText = nullptr;
   const char* channelsText = nullptr;
@@ -240,14 +241,16 @@ int run(int argc, char* argv[]) {
   if (!socket.bind(address, port)) {
     return 1;
   }
-  if (isatty(STDOUT_FILENO) == 0) {
-    return runPlain(socket, channels);
-  }
-  const char* const term = std::getenv("TERM");
-  if (!Terminal::canRedraw(term)) {
-    printLine(ConsoleStream::Error, "No screen on this terminal (TERM=%s): one line per datagram",
-              term != nullptr ? term : "");
-    return runPlain(socket, channels);
+  std::string reason;
+  switch (Terminal::available(reason)) {
+    case Terminal::Screen::NotATerminal:
+      return runPlain(socket, channels);
+    case Terminal::Screen::Unable:
+      printLine(ConsoleStream::Error, "No screen on this terminal (%s): one line per datagram",
+                reason.c_str());
+      return runPlain(socket, channels);
+    case Terminal::Screen::Yes:
+      break;
   }
   return runScreen(socket, address, port, channels, gamepadLayout);
 }
@@ -255,7 +258,13 @@ int run(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const int status = run(argc, argv);
+  std::vector<std::string> arguments = programArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) {
+    pointers.push_back(argument.data());
+  }
+  pointers.push_back(nullptr);
+  const int status = run(static_cast<int>(arguments.size()), pointers.data());
   finishConsole();  // lines to a terminal are still on their way
   return status;
 }

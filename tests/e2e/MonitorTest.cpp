@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,35 +81,57 @@ TEST(Monitor, ShowsFramesOfTheChannelsAskedFor) {
   EXPECT_TRUE(std::regex_match(shown[2], std::regex(kStamp + "malformed 48 bytes$"))) << shown[2];
 }
 
-// Any size, any content: each datagram is shown or counted, and the monitor carries on.
+// A row of the hostile datagrams' table: the datagram, and the rest of its line.
+struct HostileRow {
+  std::vector<unsigned char> bytes;
+  std::string shown;
+};
+
+std::vector<HostileRow> hostileRows() {
+  std::vector<HostileRow> rows;
+  std::ifstream table(HOSTILE_DATAGRAMS);
+  EXPECT_TRUE(table) << "cannot read " << HOSTILE_DATAGRAMS;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    const std::size_t tab = line.find('\t');
+    std::istringstream datagram(line.substr(0, tab));
+    std::string first;
+    std::string second;
+    std::string third;
+    datagram >> first >> second >> third;
+    HostileRow row;
+    if (first == "frame") {
+      row.bytes = frameBytes(static_cast<std::uint16_t>(std::stoul(second)),
+                             static_cast<std::uint16_t>(std::stoul(third)));
+    } else {
+      row.bytes.assign(std::stoul(first),
+                       static_cast<unsigned char>(std::stoul(third, nullptr, 16)));
+    }
+    row.shown = line.substr(tab + 1);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Any size, any content: each datagram is shown or counted, and the monitor carries on. The
+// table is the one the Windows monitor is checked with under Wine too.
 TEST(Monitor, ReportsMalformedAndOutOfRangeDatagrams) {
+  const std::vector<HostileRow> rows = hostileRows();
+  ASSERT_FALSE(rows.empty());
   BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.2"});
   ASSERT_TRUE(monitor.waitUntilBound("127.80.0.2")) << monitor.stop(SIGKILL).err;
-  sendRaw("127.80.0.2", {});
-  sendRaw("127.80.0.2", std::vector<unsigned char>(47, 0xFF));
-  sendRaw("127.80.0.2", std::vector<unsigned char>(49, 0xFF));
-  sendRaw("127.80.0.2", std::vector<unsigned char>(65507, 0x41));
-  sendRaw("127.80.0.2", std::vector<unsigned char>(48, 0xFF));
-  sendRaw("127.80.0.2", frameBytes(999, 1500));
-  sendRaw("127.80.0.2", frameBytes(2001, 2000));
-  sendRaw("127.80.0.2", frameBytes(1000, 2000));
-  EXPECT_TRUE(monitor.waitForLines(8));
+  for (const HostileRow& row : rows) {
+    sendRaw("127.80.0.2", row.bytes);
+  }
+  EXPECT_TRUE(monitor.waitForLines(rows.size()));
   const BackgroundProcess::Ended ended = monitor.stop(SIGINT);
   EXPECT_EQ(ended.status, 0);
-  const std::vector<std::string> expected{
-      "malformed 0 bytes",
-      "malformed 47 bytes",
-      "malformed 49 bytes",
-      "malformed 65507 bytes",
-      "65535( 65535){23} out-of-range",
-      "999( 1500){23} out-of-range",
-      "2001( 2000){23} out-of-range",
-      "1000( 2000){23}",
-  };
   const std::vector<std::string> shown = linesOf(ended.out);
-  ASSERT_EQ(shown.size(), expected.size()) << ended.out;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(shown[i], std::regex(kStamp + expected[i] + "$"))) << shown[i];
+  ASSERT_EQ(shown.size(), rows.size()) << ended.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(shown[i], std::regex(kStamp + rows[i].shown + "$"))) << shown[i];
   }
 }
 

@@ -88,6 +88,14 @@ TEST(Screen, FitsEightyByTwentyFourWithEveryChannel) {
   EXPECT_EQ(lines[16], "button  3  1500 " + half + "  button 15  1500 " + half);
 }
 
+TEST(Screen, SaysSoWhereTheSystemDoesNotTellTheDrops) {
+  ScreenFacts facts = streaming();
+  facts.knowsDrops = false;
+  facts.dropped = 0;
+  const std::vector<std::string> lines = linesOf(screenText(facts));
+  EXPECT_EQ(lines[3], "datagrams 7   malformed 2   out-of-range 1   dropped unknown");
+}
+
 TEST(Screen, MarksValuesOutsideTheRange) {
   ScreenFacts facts = streaming();
   facts.channels[23] = 65535;  // the bar stays within its frame

@@ -1,8 +1,8 @@
 #include "monitor/Sources.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -12,12 +12,26 @@ using Clock = LinkStats::Clock;
 
 const Clock::time_point kStart = Clock::time_point{} + std::chrono::hours(24 * 365 * 56);
 
-sockaddr_in from(const char* address, std::uint16_t port) {
-  sockaddr_in source{};
-  source.sin_family = AF_INET;
-  source.sin_port = htons(port);
-  inet_pton(AF_INET, address, &source.sin_addr);
+// An address and a port in network byte order, as a socket gives them.
+struct From {
+  std::uint32_t address;
+  std::uint16_t port;
+};
+
+From from(unsigned a, unsigned b, unsigned c, unsigned d, unsigned port) {
+  const unsigned char addressBytes[4] = {
+      static_cast<unsigned char>(a), static_cast<unsigned char>(b), static_cast<unsigned char>(c),
+      static_cast<unsigned char>(d)};
+  const unsigned char portBytes[2] = {static_cast<unsigned char>(port >> 8),
+                                      static_cast<unsigned char>(port & 0xFF)};
+  From source{};
+  std::memcpy(&source.address, addressBytes, sizeof addressBytes);
+  std::memcpy(&source.port, portBytes, sizeof portBytes);
   return source;
+}
+
+Sources::Source& hear(Sources& sources, const From& source, Clock::time_point arrival) {
+  return sources.heard(source.address, source.port, arrival);
 }
 
 std::string textOf(const Sources::Source& source) {
@@ -30,10 +44,10 @@ std::string textOf(const Sources::Source& source) {
 TEST(Sources, KeepsEachSendersFiguresApart) {
   Sources sources;
   for (int i = 0; i < 50; ++i) {
-    sources.heard(from("127.0.0.1", 40000), kStart + milliseconds(20 * i));
-    sources.heard(from("127.0.0.1", 40001), kStart + milliseconds(20 * i + 1));
+    hear(sources, from(127, 0, 0, 1, 40000), kStart + milliseconds(20 * i));
+    hear(sources, from(127, 0, 0, 1, 40001), kStart + milliseconds(20 * i + 1));
   }
-  Sources::Source& second = sources.heard(from("127.0.0.1", 40001), kStart + milliseconds(1000));
+  Sources::Source& second = hear(sources, from(127, 0, 0, 1, 40001), kStart + milliseconds(1000));
   EXPECT_EQ(textOf(second), "127.0.0.1:40001");
   EXPECT_EQ(second.stats.rate(kStart + milliseconds(1000)), 51u);
   EXPECT_EQ(second.stats.medianGap(kStart + milliseconds(1000)), milliseconds(20));
@@ -47,10 +61,10 @@ TEST(Sources, KeepsEachSendersFiguresApart) {
 TEST(Sources, ReplacesTheSenderHeardLongestAgo) {
   Sources sources;
   for (std::uint16_t port = 1; port <= Sources::kTracked; ++port) {
-    sources.heard(from("10.0.0.1", port), kStart + milliseconds(port));
+    hear(sources, from(10, 0, 0, 1, port), kStart + milliseconds(port));
   }
-  sources.heard(from("10.0.0.1", 1), kStart + milliseconds(100));  // port 2 is now the oldest
-  const Sources::Source& added = sources.heard(from("10.0.0.2", 9), kStart + milliseconds(101));
+  hear(sources, from(10, 0, 0, 1, 1), kStart + milliseconds(100));  // port 2 is now the oldest
+  const Sources::Source& added = hear(sources, from(10, 0, 0, 2, 9), kStart + milliseconds(101));
   EXPECT_EQ(added.stats.rate(kStart + milliseconds(101)), 1u);
   std::array<const Sources::Source*, Sources::kTracked> recent{};
   ASSERT_EQ(sources.recent(kStart + milliseconds(101), recent), Sources::kTracked);
@@ -58,6 +72,16 @@ TEST(Sources, ReplacesTheSenderHeardLongestAgo) {
     EXPECT_NE(textOf(*source), "10.0.0.1:2");
   }
   EXPECT_EQ(textOf(*recent[0]), "10.0.0.2:9");
+}
+
+TEST(Sources, WriteAddressAndPort) {
+  char text[kSourceTextSize];
+  const From widest = from(255, 255, 255, 255, 65535);
+  sourceText(widest.address, widest.port, text);
+  EXPECT_STREQ(text, "255.255.255.255:65535");
+  const From small = from(10, 0, 0, 1, 1);
+  sourceText(small.address, small.port, text);
+  EXPECT_STREQ(text, "10.0.0.1:1");
 }
 
 }  // namespace

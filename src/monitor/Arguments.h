@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's arguments as UTF-8 text, argument 0 first, one small file per system: on Linux
+// as they came, on Windows read again from the wide command line, as the narrow one is in the
+// console's code page.
+std::vector<std::string> programArguments(int argc, char* argv[]);

@@ -1,0 +1,136 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "console/Console.h"
+#include "monitor/DatagramSocket.h"
+
+namespace {
+
+// The system's words for a Windows Sockets error code, on one line.
+std::string reasonFor(int code) {
+  char text[256] = "";
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+  std::string reason(text, length);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == '.' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "error " + std::to_string(code) : reason;
+}
+
+}  // namespace
+
+// A datagram is read whole into scratch, as Windows tells a datagram's size only to a buffer
+// that holds it, and its first bytes are kept. The event is signalled while datagrams wait.
+struct DatagramSocket::Platform {
+  bool started = false;  // the socket library, released in the destructor
+  SOCKET socket = INVALID_SOCKET;
+  WSAEVENT readable = WSA_INVALID_EVENT;
+  std::array<char, 65536> scratch{};
+};
+
+DatagramSocket::DatagramSocket() : platform_(std::make_unique<Platform>()) {
+  WSADATA granted;
+  platform_->started = WSAStartup(MAKEWORD(2, 2), &granted) == 0;
+}
+
+DatagramSocket::~DatagramSocket() {
+  if (platform_->socket != INVALID_SOCKET) {
+    closesocket(platform_->socket);
+  }
+  if (platform_->readable != WSA_INVALID_EVENT) {
+    WSACloseEvent(platform_->readable);
+  }
+  if (platform_->started) {
+    WSACleanup();
+  }
+}
+
+bool DatagramSocket::knowsDrops() const { return false; }
+
+bool DatagramSocket::bind(const char* address, std::uint16_t port) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  local.sin_addr.s_addr = inet_addr(address);
+  if (local.sin_addr.s_addr == INADDR_NONE) {
+    // The failure marker is also the all-ones address, which only a number can name.
+    addrinfo wanted{};
+    wanted.ai_family = AF_INET;
+    wanted.ai_flags = AI_NUMERICHOST;
+    addrinfo* number = nullptr;
+    const bool allOnes =
+        getaddrinfo(address, nullptr, &wanted, &number) == 0 &&
+        reinterpret_cast<const sockaddr_in*>(number->ai_addr)->sin_addr.s_addr == INADDR_BROADCAST;
+    if (number != nullptr) {
+      freeaddrinfo(number);
+    }
+    if (!allOnes) {
+      printLine(ConsoleStream::Error, "Invalid address: %s", address);
+      return false;
+    }
+  }
+  SOCKET& made = platform_->socket;
+  made = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (made == INVALID_SOCKET ||
+      ::bind(made, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    printLine(ConsoleStream::Error, "Cannot listen on %s:%u: %s", address,
+              static_cast<unsigned>(port), reasonFor(WSAGetLastError()).c_str());
+    return false;
+  }
+  const int size = kReceiveBufferBytes;
+  setsockopt(made, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+  // The event makes the socket non-blocking as well.
+  platform_->readable = WSACreateEvent();
+  WSAEventSelect(made, platform_->readable, FD_READ);
+  return true;
+}
+
+bool DatagramSocket::wait(const Requests& requests, int timeoutMs) {
+  const HANDLE events[2] = {platform_->readable, reinterpret_cast<HANDLE>(requests.wakeUp())};
+  const DWORD result = WaitForMultipleObjects(
+      2, events, FALSE, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+  if (result == WAIT_OBJECT_0 + 1) {
+    requests.clearWakeUp();
+    return false;
+  }
+  return result == WAIT_OBJECT_0;
+}
+
+std::size_t DatagramSocket::receive() {
+  // The event is signalled again by the next datagram, or at once while one is left.
+  WSANETWORKEVENTS happened;
+  WSAEnumNetworkEvents(platform_->socket, platform_->readable, &happened);
+  std::size_t count = 0;
+  const auto now = std::chrono::steady_clock::now();
+  while (count < kBatch) {
+    sockaddr_in from{};
+    int fromSize = sizeof from;
+    const int size = recvfrom(platform_->socket, platform_->scratch.data(),
+                              static_cast<int>(platform_->scratch.size()), 0,
+                              reinterpret_cast<sockaddr*>(&from), &fromSize);
+    if (size == SOCKET_ERROR) {
+      const int error = WSAGetLastError();
+      // An earlier datagram's refusal, reported late; anything else ends the batch.
+      if (error == WSAECONNRESET) {
+        continue;
+      }
+      break;
+    }
+    Datagram& datagram = batch_[count++];
+    datagram.size = static_cast<std::size_t>(size);
+    std::memcpy(datagram.bytes, platform_->scratch.data(),
+                std::min(datagram.size, sizeof datagram.bytes));
+    datagram.address = from.sin_addr.s_addr;
+    datagram.port = from.sin_port;
+    datagram.arrival = now;  // Windows stamps no datagram
+  }
+  return count;
+}
