@@ -97,7 +97,7 @@ class Bench:
             raise SystemExit(f"{which} ended with status {child.returncode}")
         return time.perf_counter() - started, usage, started_ns
 
-    def back_to_back(self, passes=200_000, rounds=5):
+    def back_to_back(self, passes=200_000, rounds=15):
         sock = receiver("127.70.0.1")  # bound, never read: full buffers drop alike for both
         walls = {name: [] for name in self.commands}
         for _ in range(rounds):
