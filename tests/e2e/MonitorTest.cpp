@@ -236,8 +236,14 @@ TEST(Monitor, ShowsLinesOnADumbTerminal) {
   for (std::string& line : shown) {
     line.erase(line.find_last_not_of('\r') + 1);  // the terminal ends lines with CR LF
   }
-  EXPECT_EQ(shown[0], "No screen on this terminal (TERM=dumb): one line per datagram");
-  EXPECT_TRUE(std::regex_match(shown[1], std::regex(kStamp + "1000( 2000){23}$"))) << shown[1];
+  // The note is on standard error and the line on standard output: two writers, so the
+  // terminal may show them in either order.
+  const bool noteFirst =
+      shown[0] == "No screen on this terminal (TERM=dumb): one line per datagram";
+  const std::string& note = noteFirst ? shown[0] : shown[1];
+  const std::string& line = noteFirst ? shown[1] : shown[0];
+  EXPECT_EQ(note, "No screen on this terminal (TERM=dumb): one line per datagram");
+  EXPECT_TRUE(std::regex_match(line, std::regex(kStamp + "1000( 2000){23}$"))) << line;
   EXPECT_EQ(ended.out.find('\x1b'), std::string::npos);
 }
 
