@@ -58,6 +58,19 @@ def drain(fd):
         pass
 
 
+def full_pipe():
+    """A pipe filled to the brim that nobody reads: (reader, writer), the writer blocking."""
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    try:
+        while os.write(writer, b"x" * 65536):
+            pass
+    except BlockingIOError:
+        pass
+    os.set_blocking(writer, True)
+    return reader, writer
+
+
 def udp_drops(pid, address):
     """The drops column of the kernel's UDP table for the socket on address:1066."""
     local = "%08X:%04X" % (struct.unpack("<I", socket.inet_aton(address))[0], PORT)
@@ -119,14 +132,7 @@ class Bench:
         for _ in range(rounds):
             rates["/dev/null"].append(passes / self.run("joystick-udp", "127.70.5.1", 5000,
                                                         passes)[0])
-            reader, writer = os.pipe()
-            os.set_blocking(writer, False)
-            try:
-                while os.write(writer, b"x" * 65536):
-                    pass
-            except BlockingIOError:
-                pass
-            os.set_blocking(writer, True)
+            reader, writer = full_pipe()
             rates["a full pipe"].append(passes / self.run("joystick-udp", "127.70.5.1", 5000,
                                                         passes, stdout=writer)[0])
             os.close(reader)
@@ -221,14 +227,7 @@ class Bench:
                 if name == "/dev/null":
                     output = subprocess.DEVNULL
                 elif name == "a full pipe nobody reads":
-                    reader, output = os.pipe()
-                    os.set_blocking(output, False)
-                    try:
-                        while os.write(output, b"x" * 65536):
-                            pass
-                    except BlockingIOError:
-                        pass
-                    os.set_blocking(output, True)
+                    reader, output = full_pipe()
                     keep = [reader, output]
                 else:
                     master, output = pty.openpty()

@@ -98,15 +98,11 @@ void printHelp(const char* program) {
       "  --port <n>         send to this UDP port instead",
       "  --channels <n>     send only the first 8 or 16 channels (16 or 32 bytes)",
       "  --broadcast        allow a broadcast address, such as a subnet's x.x.x.255",
-      "  --help, -h         show this, and end",
-      "  --version          show the version, and end",
-      "  --                 end of options",
-      "",
-      JOYSTICK_UDP_README,
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);
   }
+  OptionParser::printOwnHelp(19);
 }
 
 std::int32_t parseFrequency(const char* text) {

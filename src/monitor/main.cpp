@@ -43,15 +43,11 @@ void printHelp(const char* program) {
       "  --gamepad       label the channels as joystick-udp --gamepad fills them",
       "  --port <n>      listen on this UDP port instead",
       "  --channels <n>  take datagrams of the first 8 or 16 channels only",
-      "  --help, -h      show this, and end",
-      "  --version       show the version, and end",
-      "  --              end of options",
-      "",
-      JOYSTICK_UDP_README,
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);
   }
+  OptionParser::printOwnHelp(16);
 }
 
 DecodedDatagram decode(const Datagram& datagram, int channels) {

@@ -30,6 +30,10 @@ class OptionParser {
   Outcome parse(int argc, char* argv[]);
   int firstPlain() const { return firstPlain_; }
 
+  // The help lines of the options the grammar itself gives (--help, --version, --), their
+  // names padded to nameWidth as the program's own option lines are, then where the README is.
+  static void printOwnHelp(int nameWidth);
+
   static constexpr std::size_t kMostOptions = 16;
 
  private:

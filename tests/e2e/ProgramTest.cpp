@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
+#include "support/FailingDestinations.h"
 #include "support/Lines.h"
 #include "support/TestPad.h"
 
@@ -143,21 +144,13 @@ INSTANTIATE_TEST_SUITE_P(Addresses, SetUpFailure,
                                                                     std::string(100000, 'A')}),
                          [](const auto& test) { return std::string(test.param.what); });
 
-struct LastingCase {
-  const char* what;
-  const char* address;
-  int error;
-  bool isolated;  // needs a network without even loopback (CTest runs it in one)
-};
-
-class LastingFailure : public ::testing::TestWithParam<LastingCase> {};
+class LastingFailure : public ::testing::TestWithParam<FailingDestination> {};
 
 // Every pass fails as fast as the program runs: the first failure in full, then a count at most
 // once a second, which together account for every pass.
 TEST_P(LastingFailure, CostsAFewLinesASecond) {
-  const LastingCase& c = GetParam();
-  const char* isolated = std::getenv("JOYSTICK_UDP_ISOLATED_NETWORK");
-  if (c.isolated && (isolated == nullptr || std::string(isolated) != "1")) {
+  const FailingDestination& c = GetParam();
+  if (c.isolated && !inIsolatedNetwork()) {
     GTEST_SKIP() << "runs only in an isolated network";
   }
   RunOptions options;
@@ -187,9 +180,7 @@ TEST_P(LastingFailure, CostsAFewLinesASecond) {
   EXPECT_LE(static_cast<long>(lines.size()) - 2, seconds + 2) << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, LastingFailure,
-                         ::testing::Values(LastingCase{"Refused", "127.255.255.255", EACCES, false},
-                                           LastingCase{"NoRoute", "127.0.0.1", ENETUNREACH, true}),
+INSTANTIATE_TEST_SUITE_P(Destinations, LastingFailure, ::testing::ValuesIn(kFailingDestinations),
                          [](const auto& test) { return std::string(test.param.what); });
 
 // Both streams through one pipe: the failure lines fall among the others in event order, and

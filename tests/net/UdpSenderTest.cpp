@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/CapturedOutput.h"
+#include "support/FailingDestinations.h"
 #include "support/SocketErrors.h"
 #include "support/UdpReceiver.h"
 
@@ -171,23 +172,13 @@ TEST(UdpSender, SendsTheChannelsAskedFor) {
   EXPECT_EQ(received->bytes, wireBytes({frame.begin(), frame.begin() + 16}));
 }
 
-struct FailingSend {
-  const char* what;
-  const char* address;
-  int error;
-  bool isolated;  // needs a network without even loopback (CTest runs it in one)
-};
+class SendFailure : public ::testing::TestWithParam<FailingDestination> {};
 
-class SendFailure : public ::testing::TestWithParam<FailingSend> {};
-
-// The system refuses the loopback broadcast address, since broadcast permission is never asked
-// for; with no network at all every destination is unreachable. Either way each send fails with
-// the system's code, silently (the run reports it), and the sender stays usable and tries every
-// send anew.
+// Each send fails with the system's code, silently (the run reports it), and the sender stays
+// usable and tries every send anew.
 TEST_P(SendFailure, FailsEveryTimeWithTheSystemsCode) {
-  const FailingSend& c = GetParam();
-  const char* isolated = std::getenv("JOYSTICK_UDP_ISOLATED_NETWORK");
-  if (c.isolated && (isolated == nullptr || std::string(isolated) != "1")) {
+  const FailingDestination& c = GetParam();
+  if (c.isolated && !inIsolatedNetwork()) {
     GTEST_SKIP() << "runs only in an isolated network";
   }
   CapturedOutput output;
@@ -200,10 +191,7 @@ TEST_P(SendFailure, FailsEveryTimeWithTheSystemsCode) {
   EXPECT_EQ(output.err(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Destinations, SendFailure,
-    ::testing::Values(FailingSend{"Refused", "127.255.255.255", kRefusedError, false},
-                      FailingSend{"Unreachable", "127.0.0.1", kUnreachableError, true}),
-    [](const auto& test) { return std::string(test.param.what); });
+INSTANTIATE_TEST_SUITE_P(Destinations, SendFailure, ::testing::ValuesIn(kFailingDestinations),
+                         [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace
