@@ -380,6 +380,23 @@ class Bench:
             target = " (target < 100 ms, 1% of a core)" if "on-change" in name else ""
             print(f"  {name}: {cpu:.0f} ms CPU{target}")
 
+    def floor_rates(self, seconds=5):
+        """--on-change with the pad at rest: the datagrams a second that the floor sends, from the
+        kernel's receive stamps, at floors from 20 to 1000 Hz."""
+        print(f"--on-change at rest, about {seconds} s each, datagrams a second:")
+        for frequency in (20, 100, 500, 1000):
+            sock = receiver("127.70.11.1")
+            # A look every millisecond: a run of that many looks lasts about as long.
+            env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
+                             VJOY_PASSES=str(1000 * seconds))
+            subprocess.run([self.commands["joystick-udp"], "--on-change", "127.70.11.1",
+                            str(frequency)], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True)
+            times = stamps(sock)[:-1]  # the last is the unplug's, a change
+            sock.close()
+            rate = (len(times) - 1) / ((times[-1] - times[0]) / 1e9)
+            print(f"  floor {frequency} Hz: {rate:.1f} datagrams/s (target {frequency})")
+
     def latency(self, seconds=20, every=211_371):
         """From a change of the pad's button 0 (at every multiple of `every` microseconds of the
         system clock, by the test library, so that a change falls anywhere between the program's
@@ -453,6 +470,7 @@ def main():
     bench.pauses()
     bench.startup()
     bench.latency()
+    bench.floor_rates()
     bench.reconnect()
     bench.monitor_stops(args.monitor)
     bench.memory()

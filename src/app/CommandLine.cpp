@@ -59,8 +59,10 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   }
   const int first = options.firstPlain();
   const int plain = argc < 1 ? 3 : argc - first;
+  settings.misplacedOption = options.misplacedOption(argc, argv);
   if (plain > 2) {
     printLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", settings.program);
+    OptionParser::tellMisplaced(settings.misplacedOption);
     return false;
   }
   if (plain >= 1) {
@@ -91,10 +93,11 @@ void printHelp(const char* program) {
       "  --gamepad          fill the frame in SDL's standard gamepad layout",
       "  --mappings <file>  load gamepad mappings (gamecontrollerdb.txt form) first",
       "  --reconnect        wait for the controller when there is none or it is",
-      "                     unplugged, and go on with the next one, instead of ending",
-      "  --on-change        look every millisecond and send as soon as a channel",
-      "                     changes; [frequency] is then the least rate (above 1000",
-      "                     or below 0: every millisecond)",
+      "                     unplugged, and go on with the next one, instead of ending;",
+      "                     wait for a name that does not resolve yet too",
+      "  --on-change        look every millisecond and send as soon as a channel that",
+      "                     is sent changes; [frequency] is then the least rate (above",
+      "                     1000 or below 0: every millisecond)",
       "  --port <n>         send to this UDP port instead",
       "  --channels <n>     send only the first 8 or 16 channels (16 or 32 bytes)",
       "  --broadcast        allow a broadcast address, such as a subnet's x.x.x.255",

@@ -24,6 +24,8 @@ struct Settings {
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used
+  // An argument after the address that reads as an option, put there by mistake; or null.
+  const char* misplacedOption = nullptr;
 };
 
 // Reads "[options] [address [frequency]]" from the arguments (argv[0] is the program path), the

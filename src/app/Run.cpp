@@ -7,24 +7,26 @@
 
 #include "app/CommandLine.h"
 #include "app/FailureReport.h"
+#include "app/LookSchedule.h"
 #include "app/Pause.h"
 #include "app/PausePlatform.h"
 #include "console/Console.h"
 #include "joystick/JoystickReader.h"
 #include "net/UdpSender.h"
+#include "options/OptionParser.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kProgressInterval = 100;
-// How often --on-change looks at the controller, and so the most datagrams it sends.
-constexpr std::chrono::milliseconds kLook(1);
+// How often a name that has not resolved is looked up again.
+constexpr std::int64_t kLookUpAgainMs = 2000;
 
 // The datagrams of a run: each sent, its failure reported and counted, a progress line every
 // kProgressInterval. It lives for the whole run, across controllers.
 class Passes {
  public:
-  explicit Passes(UdpSender& sender) : sender_(sender) {}
+  Passes(UdpSender& sender, bool broadcast) : sender_(sender), hinted_(broadcast) {}
   Passes(const Passes&) = delete;
   Passes& operator=(const Passes&) = delete;
 
@@ -33,6 +35,10 @@ class Passes {
       failures_.passed();
     } else {
       failures_.failed(sender_.lastError());
+      if (!hinted_ && sender_.refusedAsBroadcast()) {
+        printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
+        hinted_ = true;
+      }
     }
     ++count_;
     if (count_ % kProgressInterval == 0) {
@@ -44,6 +50,7 @@ class Passes {
  private:
   UdpSender& sender_;
   FailureReport failures_;
+  bool hinted_;             // that a broadcast address needs --broadcast, or it was given
   std::int64_t count_ = 0;  // 64 bits: never wraps, whatever the frequency and run time
 };
 
@@ -56,28 +63,37 @@ void sendEveryPeriod(JoystickReader& reader, Passes& passes, ChannelFrame& frame
   }
 }
 
-// A look every kLook, until the controller goes: a frame that differs from the last one sent
-// goes out at once, and the last one again once the period (the floor) has passed since it was
-// sent; a period of 0 or less sends at every look. The first look always sends. The looks keep
-// to a grid of kLook, so a late wake-up delays one look only; a look that is very late skips
-// the grid's points it missed rather than catching up, so no slot of kLook has two.
+// Whether the channels a datagram carries are the same in both frames.
+bool sameChannels(const ChannelFrame& a, const ChannelFrame& b, int channels) {
+  const auto count = static_cast<std::size_t>(channels);
+  return a.size() >= count && b.size() >= count &&
+         std::equal(a.begin(), a.begin() + channels, b.begin());
+}
+
+// A look every LookSchedule::kLook, until the controller goes: a frame whose sent channels differ
+// from the last one sent goes out at once, and the last one again once the floor has passed. The
+// first look always sends.
 void sendOnChange(JoystickReader& reader, Passes& passes, ChannelFrame& frame,
-                  std::int64_t periodMs) {
-  const auto floor = std::chrono::milliseconds(std::max<std::int64_t>(periodMs, 0));
+                  std::int64_t periodMs, int channels) {
   ChannelFrame sent;  // empty until the first send; its storage is reused after that
-  Clock::time_point sentAt{};
-  Clock::time_point nextLook = Clock::now();
+  LookSchedule looks(Clock::now(), std::chrono::milliseconds(periodMs));
   while (reader.read(frame)) {
-    const Clock::time_point look = Clock::now();
-    if (frame != sent || look - sentAt >= floor) {
+    if (looks.due(!sameChannels(frame, sent, channels))) {
       passes.send(frame);
       sent = frame;
-      sentAt = look;
+      looks.sent();
     }
-    do {
-      nextLook += kLook;
-    } while (nextLook <= look);
-    pauseUntil(nextLook);
+    looks.next(Clock::now());
+    pauseUntil(looks.at());
+  }
+}
+
+// Looks for the controller every JoystickReader::kLookMs until one is open.
+void awaitController(JoystickReader& reader) {
+  Clock::time_point next = Clock::now();
+  while (!reader.look()) {
+    next += std::chrono::milliseconds(JoystickReader::kLookMs);
+    pauseUntil(next);
   }
 }
 
@@ -105,12 +121,23 @@ int run(int argc, char* argv[]) {
   if (settings.frequency == 0) {
     // 1000 / 0 has no period; this is also what text without digits parses to.
     printLine(ConsoleStream::Error, "Invalid frequency: %s", settings.frequencyText);
+    OptionParser::tellMisplaced(settings.misplacedOption);
     return 1;
   }
   const std::int64_t periodMs = periodMilliseconds(settings.frequency);
 
-  // A destination that can never be sent to ends the run before the controller is opened.
-  UdpSender sender(settings.address, settings.port, settings.broadcast, settings.channels);
+  // A destination that can never be sent to ends the run before the controller is opened. With
+  // --reconnect a name that does not resolve yet is waited for, as a controller is.
+  UdpSender sender(
+      settings.address, settings.port, settings.broadcast, settings.channels,
+      settings.reconnect ? UdpSender::Unresolved::TryAgain : UdpSender::Unresolved::Invalid);
+  if (sender.awaitingName()) {
+    printLine(ConsoleStream::Output, "Waiting for %s to resolve (%s)", settings.address,
+              sender.lookupFailure());
+    while (!sender.lookUpAgain()) {
+      pauseFor(kLookUpAgainMs);
+    }
+  }
   if (!sender.usable()) {
     return 1;
   }
@@ -119,9 +146,7 @@ int run(int argc, char* argv[]) {
     if (!reader.start(settings.joystick)) {
       return 1;
     }
-    if (!reader.openAvailable()) {
-      reader.awaitController();
-    }
+    awaitController(reader);
   } else if (!reader.open(settings.joystick)) {
     return 1;
   }
@@ -129,11 +154,11 @@ int run(int argc, char* argv[]) {
             static_cast<unsigned>(settings.port));
 
   preparePauses();
-  Passes passes(sender);
+  Passes passes(sender, settings.broadcast);
   ChannelFrame frame;
   for (;;) {
     if (settings.onChange) {
-      sendOnChange(reader, passes, frame, periodMs);
+      sendOnChange(reader, passes, frame, periodMs, settings.channels);
     } else {
       sendEveryPeriod(reader, passes, frame, periodMs);
     }
@@ -142,9 +167,7 @@ int run(int argc, char* argv[]) {
     }
     // The socket and the count go on; nothing is sent until a controller is back.
     reader.close();
-    if (!reader.openAvailable()) {
-      reader.awaitController();
-    }
+    awaitController(reader);
   }
   passes.finish();
   printLine(ConsoleStream::Output, "Exiting...");

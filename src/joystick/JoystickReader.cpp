@@ -6,8 +6,8 @@
 
 #include "console/Console.h"
 #include "joystick/DeviceChoice.h"
+#include "joystick/GamepadLayout.h"
 #include "joystick/GamepadMappings.h"
-#include "wire/GamepadLayout.h"
 
 namespace {
 // What the "Opened joystick" line shows for a device that SDL gives no name.
@@ -77,6 +77,13 @@ JoystickReader::~JoystickReader() {
 }
 
 bool JoystickReader::start(const JoystickChoice& choice) {
+  choice_ = choice;
+  running_ = startSdl(true);
+  return running_;
+}
+
+bool JoystickReader::startSdl(bool tell) {
+  const JoystickChoice& choice = choice_;
   // Initialising joysticks starts SDL's event subsystem, whose default signal handlers turn
   // Ctrl+C and SIGTERM into quit events; this program reads no events, so they must stay
   // the system's own.
@@ -89,7 +96,9 @@ bool JoystickReader::start(const JoystickChoice& choice) {
   // exactly what it always did.
   const bool gamepads = choice.gamepad || choice.mappings != nullptr;
   if (SDL_Init(gamepads ? SDL_INIT_GAMECONTROLLER : SDL_INIT_JOYSTICK) < 0) {
-    printLine(ConsoleStream::Error, "SDL initialization failed: %s", SDL_GetError());
+    if (tell) {
+      printLine(ConsoleStream::Error, "SDL initialization failed: %s", SDL_GetError());
+    }
     return false;
   }
   // Nothing ever reads SDL's event queue; without this every axis and button change would be
@@ -98,7 +107,6 @@ bool JoystickReader::start(const JoystickChoice& choice) {
   if (gamepads) {
     SDL_GameControllerEventState(SDL_IGNORE);
   }
-  choice_ = choice;
   return choice.mappings == nullptr || loadGamepadMappings(choice.mappings);
 }
 
@@ -122,7 +130,7 @@ bool JoystickReader::open(const JoystickChoice& choice) {
       return false;
     }
   }
-  if (!openAt(index)) {
+  if (!openAt(index, true)) {
     return false;
   }
   describe();
@@ -132,19 +140,36 @@ bool JoystickReader::open(const JoystickChoice& choice) {
 bool JoystickReader::openAvailable() {
   SDL_JoystickUpdate();  // SDL learns here of the devices that came and went
   const int count = SDL_NumJoysticks();
+  failing_.clear();
   for (int index = 0; index < count; ++index) {
-    // A controller is known by its GUID and name, which stay the same when SDL starts afresh.
+    // A model without a mapping is known by its GUID and name, which stay the same when SDL
+    // starts afresh; a controller that failed to open by its instance, which a replug renews.
     const Guid guid(index);
     const char* name = SDL_JoystickNameForIndex(index);
-    const std::string known = std::string(guid.text) + (name != nullptr ? name : "");
+    const std::string model = std::string(guid.text) + (name != nullptr ? name : "");
     if (!chosen(index) ||
-        std::find(passedOver_.begin(), passedOver_.end(), known) != passedOver_.end()) {
+        std::find(passedOver_.begin(), passedOver_.end(), model) != passedOver_.end()) {
       continue;
     }
-    if (!openAt(index)) {
-      passedOver_.push_back(known);  // its line is printed once
+    if (choice_.gamepad && SDL_IsGameController(index) != SDL_TRUE) {
+      sayNoMapping(name);  // once: the model never has one
+      passedOver_.push_back(model);
       continue;
     }
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+    const bool told =
+        std::find(failedToOpen_.begin(), failedToOpen_.end(), instance) != failedToOpen_.end();
+    if (!openAt(index, !told)) {
+      if (!told) {
+        failedToOpen_.push_back(instance);  // said once, and tried again at every look
+      }
+      if (failing_.empty()) {
+        failing_ = name != nullptr && *name != '\0' ? name : kUnnamedJoystick;
+      }
+      continue;
+    }
+    failedToOpen_.clear();
+    waiting_ = Waiting::No;
     printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
     describe();
     return true;
@@ -152,23 +177,37 @@ bool JoystickReader::openAvailable() {
   return false;
 }
 
-void JoystickReader::awaitController() {
-  if (choice_.device != nullptr) {
-    printLine(ConsoleStream::Output, "Waiting for a joystick that matches: %s", choice_.device);
-  } else {
-    printLine(ConsoleStream::Output, "Waiting for a joystick to be plugged in");
+bool JoystickReader::look() {
+  const Uint64 now = SDL_GetTicks64();
+  if (waiting_ == Waiting::No) {
+    freshStartAt_ = now + kFreshStartMs;  // a wait begins
+  } else if (kFreshStartMs > 0 && now >= freshStartAt_) {
+    // No controller is open while it waits, so SDL can start again and look at every device
+    // anew. A start that fails is said once, and tried again at the next fresh start.
+    SDL_Quit();
+    running_ = startSdl(!restartFailureTold_);
+    restartFailureTold_ = restartFailureTold_ || !running_;
+    freshStartAt_ = now + kFreshStartMs;
   }
-  Uint64 started = SDL_GetTicks64();
-  while (!openAvailable()) {
-    SDL_Delay(kLookMs);
-    if (kFreshStartMs > 0 && SDL_GetTicks64() - started >= kFreshStartMs) {
-      // No controller is open while it waits, so SDL can start again, and look at every device
-      // anew.
-      SDL_Quit();
-      start(choice_);
-      started = SDL_GetTicks64();
+  if (running_ && openAvailable()) {
+    return true;
+  }
+  // Says what it waits for, once each time that changes.
+  if (!failing_.empty()) {
+    if (waiting_ != Waiting::ForOpen || failingTold_ != failing_) {
+      printLine(ConsoleStream::Output, "Trying again to open joystick: %s", failing_.c_str());
+      waiting_ = Waiting::ForOpen;
+      failingTold_ = failing_;
     }
+  } else if (waiting_ != Waiting::ForPlug) {
+    if (choice_.device != nullptr) {
+      printLine(ConsoleStream::Output, "Waiting for a joystick that matches: %s", choice_.device);
+    } else {
+      printLine(ConsoleStream::Output, "Waiting for a joystick to be plugged in");
+    }
+    waiting_ = Waiting::ForPlug;
   }
+  return false;
 }
 
 void JoystickReader::close() {
@@ -191,16 +230,23 @@ bool JoystickReader::chosen(int index) const {
                        SDL_JoystickPathForIndex(index));
 }
 
-bool JoystickReader::openAt(int index) {
+bool JoystickReader::openAt(int index, bool tell) {
   if (choice_.gamepad) {
-    return openGamepad(index);
+    return openGamepad(index, tell);
   }
   joystick_ = SDL_JoystickOpen(index);
   if (joystick_ == nullptr) {
-    printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
+    if (tell) {
+      printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
+    }
     return false;
   }
   return true;
+}
+
+void JoystickReader::sayNoMapping(const char* name) {
+  printLine(ConsoleStream::Error, "No gamepad mapping for: %s",
+            name != nullptr ? name : kUnnamedJoystick);
 }
 
 void JoystickReader::describe() {
@@ -217,16 +263,16 @@ void JoystickReader::describe() {
             balls, hats);
 }
 
-bool JoystickReader::openGamepad(int index) {
+bool JoystickReader::openGamepad(int index, bool tell) {
   if (SDL_IsGameController(index) != SDL_TRUE) {
-    const char* name = SDL_JoystickNameForIndex(index);
-    printLine(ConsoleStream::Error, "No gamepad mapping for: %s",
-              name != nullptr ? name : kUnnamedJoystick);
+    sayNoMapping(SDL_JoystickNameForIndex(index));
     return false;
   }
   controller_ = SDL_GameControllerOpen(index);
   if (controller_ == nullptr) {
-    printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
+    if (tell) {
+      printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
+    }
     return false;
   }
   joystick_ = SDL_GameControllerGetJoystick(controller_);

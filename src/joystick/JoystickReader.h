@@ -12,9 +12,9 @@
 #include "joystick/DeviceNews.h"
 
 // Owns SDL's joystick subsystem and the controller it opens. Call open() (or list()) once, or
-// start() and then openAvailable() or awaitController() to wait for the controller; then read()
-// once per pass. read() turns false when the controller is unplugged; close() it then, and wait
-// for the next. The destructor closes the controller and shuts SDL down, whatever was achieved.
+// start() and then look() every kLookMs until it has opened the controller; then read() once per
+// pass. read() turns false when the controller is unplugged; close() it then, and look for the
+// next. The destructor closes the controller and shuts SDL down, whatever was achieved.
 class JoystickReader {
  public:
   JoystickReader() = default;
@@ -30,14 +30,15 @@ class JoystickReader {
   // the choice; false after printing why not.
   bool start(const JoystickChoice& choice);
 
-  // After start(): opens the first controller plugged in now that the choice takes and prints
-  // the usual lines; false when there is none. A controller it cannot take (no gamepad mapping,
-  // or it fails to open) is passed over for as long as it stays plugged in, and said so once.
-  bool openAvailable();
-
-  // After start(): prints that it waits, then looks every kLookMs for a controller the choice
-  // takes, and opens it. Returns once one is open; only a signal ends the wait otherwise.
-  void awaitController();
+  // After start(): one look for the first controller plugged in now that the choice takes. Opens
+  // it and prints the usual lines, true; otherwise says what it waits for, once each time that
+  // changes ("Waiting for a joystick to be plugged in", with --device "Waiting for a joystick
+  // that matches: <which>", or "Trying again to open joystick: <name>" while one it would take
+  // fails to open), and false. A controller without a gamepad mapping, where the choice asks for
+  // one, is passed over for the run, said once; one that fails to open is said once and tried
+  // again at every look while it stays plugged in. On Windows it starts SDL afresh every
+  // kFreshStartMs meanwhile.
+  bool look();
 
   // Closes the controller, for instance once read() has found it unplugged.
   void close();
@@ -57,9 +58,14 @@ class JoystickReader {
   static constexpr Uint32 kLookMs = 100;
 
  private:
-  bool chosen(int index) const;  // the controller at index is one the choice names
-  bool openAt(int index);        // false after printing why
-  bool openGamepad(int index);
+  enum class Waiting { No, ForPlug, ForOpen };  // what the wait last said
+
+  bool startSdl(bool tell);           // SDL and what the choice asks for; false after printing why
+  bool openAvailable();               // one look, without the waiting lines
+  bool chosen(int index) const;       // the controller at index is one the choice names
+  bool openAt(int index, bool tell);  // false, with tell after printing why
+  bool openGamepad(int index, bool tell);
+  static void sayNoMapping(const char* name);
   void describe();
   void readGamepad(std::uint16_t* channels);
 
@@ -68,6 +74,13 @@ class JoystickReader {
   SDL_GameController* controller_ = nullptr;  // set only for a controller read as a gamepad
   // Which channels of the gamepad layout the controller's mapping has; set with controller_.
   std::array<bool, kFrameChannels> mapped_{};
-  std::vector<std::string> passedOver_;  // controllers openAvailable() will not take
-  std::string name_;                     // as SDL named the device when it was opened
+  bool running_ = false;     // SDL started, by start() or the latest fresh start
+  Uint64 freshStartAt_ = 0;  // while it waits, when SDL starts afresh next, in SDL's ticks
+  bool restartFailureTold_ = false;
+  std::vector<std::string> passedOver_;       // models without a mapping, never taken
+  std::vector<SDL_JoystickID> failedToOpen_;  // said to have failed; tried again
+  std::string failing_;      // the first controller that failed to open in the last look, or ""
+  std::string failingTold_;  // the one the last "Trying again" line named
+  Waiting waiting_ = Waiting::No;
+  std::string name_;  // as SDL named the device when it was opened
 };

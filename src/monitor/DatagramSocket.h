@@ -44,8 +44,9 @@ class DatagramSocket {
   DatagramSocket(const DatagramSocket&) = delete;
   DatagramSocket& operator=(const DatagramSocket&) = delete;
 
-  // Takes the same number text as the sender (127.1 too). false after printing why (not an IPv4
-  // address, address in use, not a local address).
+  // Takes the same text as the sender: number text (127.1 too) or a host name, looked up once. A
+  // multicast group's address joins the group. false after printing why (not an IPv4 address or
+  // a name that resolves, address in use, not a local address).
   bool bind(const char* address, std::uint16_t port);
 
   // Waits up to timeoutMs for a datagram (0: only looks); false on time-out or a request.
@@ -62,6 +63,9 @@ class DatagramSocket {
   bool knowsDrops() const;
 
  private:
+  // The address the text names, or false after saying it is not one.
+  static bool localAddress(const char* text, std::uint32_t& address);
+
   struct Platform;  // the system's socket and its bookkeeping; made once, by the constructor
   std::array<Datagram, kBatch> batch_{};
   std::unique_ptr<Platform> platform_;

@@ -11,6 +11,7 @@
 #include "console/Console.h"
 #include "monitor/DatagramSocket.h"
 #include "monitor/WaitPosix.h"
+#include "net/AddressLookup.h"
 
 // The kernel's headers for recvmmsg point into the batch from construction on, so only the
 // lengths are set again before each receive.
@@ -21,6 +22,18 @@ struct DatagramSocket::Platform {
   std::array<sockaddr_in, kBatch> sources{};
   alignas(cmsghdr) std::array<std::array<unsigned char, 64>, kBatch> controls{};
 };
+
+namespace {
+
+// Joins the multicast group on the interface the system's routing picks for it.
+bool join(int fd, in_addr group) {
+  ip_mreq membership{};
+  membership.imr_multiaddr = group;
+  membership.imr_interface.s_addr = htonl(INADDR_ANY);
+  return setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0;
+}
+
+}  // namespace
 
 DatagramSocket::DatagramSocket() : platform_(std::make_unique<Platform>()) {
   for (std::size_t i = 0; i < kBatch; ++i) {
@@ -45,13 +58,15 @@ bool DatagramSocket::bind(const char* address, std::uint16_t port) {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port);
-  if (inet_aton(address, &local.sin_addr) == 0) {
-    printLine(ConsoleStream::Error, "Invalid address: %s", address);
+  if (!localAddress(address, local.sin_addr.s_addr)) {
     return false;
   }
+  // Bound to a group's own address, the socket takes only that group's datagrams.
+  const bool group = isMulticast(local.sin_addr.s_addr);
   int& fd = platform_->fd;
   fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+      (group && !join(fd, local.sin_addr))) {
     printLine(ConsoleStream::Error, "Cannot listen on %s:%u: %s", address,
               static_cast<unsigned>(port), std::strerror(errno));
     return false;

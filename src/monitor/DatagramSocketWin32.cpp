@@ -8,6 +8,7 @@
 
 #include "console/Console.h"
 #include "monitor/DatagramSocket.h"
+#include "net/AddressLookup.h"
 
 namespace {
 
@@ -59,37 +60,41 @@ bool DatagramSocket::bind(const char* address, std::uint16_t port) {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port);
-  local.sin_addr.s_addr = inet_addr(address);
-  if (local.sin_addr.s_addr == INADDR_NONE) {
-    // The failure marker is also the all-ones address, which only a number can name.
-    addrinfo wanted{};
-    wanted.ai_family = AF_INET;
-    wanted.ai_flags = AI_NUMERICHOST;
-    addrinfo* number = nullptr;
-    const bool allOnes =
-        getaddrinfo(address, nullptr, &wanted, &number) == 0 &&
-        reinterpret_cast<const sockaddr_in*>(number->ai_addr)->sin_addr.s_addr == INADDR_BROADCAST;
-    if (number != nullptr) {
-      freeaddrinfo(number);
-    }
-    if (!allOnes) {
-      printLine(ConsoleStream::Error, "Invalid address: %s", address);
-      return false;
-    }
+  std::uint32_t named = 0;
+  if (!localAddress(address, named)) {
+    return false;
+  }
+  local.sin_addr.s_addr = named;
+  // Windows binds no group address: the socket listens on every interface and joins the group.
+  const in_addr group = local.sin_addr;
+  const bool joins = isMulticast(group.s_addr);
+  if (joins) {
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
   }
   SOCKET& made = platform_->socket;
   made = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (made == INVALID_SOCKET ||
-      ::bind(made, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+  bool listening = made != INVALID_SOCKET &&
+                   ::bind(made, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+  if (listening && joins) {
+    ip_mreq membership{};
+    membership.imr_multiaddr = group;
+    membership.imr_interface.s_addr = htonl(INADDR_ANY);
+    listening = setsockopt(made, IPPROTO_IP, IP_ADD_MEMBERSHIP,
+                           reinterpret_cast<const char*>(&membership), sizeof membership) == 0;
+  }
+  if (listening) {
+    const int size = kReceiveBufferBytes;
+    setsockopt(made, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+    // The event makes the socket non-blocking as well; without it every wait would end at once.
+    platform_->readable = WSACreateEvent();
+    listening = platform_->readable != WSA_INVALID_EVENT &&
+                WSAEventSelect(made, platform_->readable, FD_READ) == 0;
+  }
+  if (!listening) {
     printLine(ConsoleStream::Error, "Cannot listen on %s:%u: %s", address,
               static_cast<unsigned>(port), reasonFor(WSAGetLastError()).c_str());
     return false;
   }
-  const int size = kReceiveBufferBytes;
-  setsockopt(made, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
-  // The event makes the socket non-blocking as well.
-  platform_->readable = WSACreateEvent();
-  WSAEventSelect(made, platform_->readable, FD_READ);
   return true;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "wire/GamepadLayout.h"
+#include "joystick/GamepadLayout.h"
 
 namespace {
 
@@ -117,6 +117,14 @@ std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, 
   return static_cast<std::size_t>(at - out);
 }
 
+std::string sizeHint(int channels) {
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "Datagrams of %zu bytes arrive: frames of %d channels? --channels %d reads them",
+                static_cast<std::size_t>(channels) * kBytesPerChannel, channels, channels);
+  return text;
+}
+
 std::string screenText(const ScreenFacts& facts) {
   char text[160];
   if (facts.columns < kScreenColumns || facts.rows < kScreenRows) {
@@ -147,12 +155,13 @@ std::string screenText(const ScreenFacts& facts) {
                 static_cast<unsigned long long>(facts.outOfRange));
   screen += text;
   if (facts.knowsDrops) {
-    std::snprintf(text, sizeof text, "dropped %llu\n\n",
+    std::snprintf(text, sizeof text, "dropped %llu\n",
                   static_cast<unsigned long long>(facts.dropped));
     screen += text;
   } else {
-    screen += "dropped unknown\n\n";  // the system does not tell, and a 0 would claim it
+    screen += "dropped unknown\n";  // the system does not tell, and a 0 would claim it
   }
+  screen += (facts.otherFrameChannels != 0 ? sizeHint(facts.otherFrameChannels) : "") + "\n";
   // Two columns: the axes and the first buttons, then the rest of the buttons.
   for (int row = 0; row < kRowsOfChannels; ++row) {
     screen += cell(row, facts) + "  " + cell(row + kRowsOfChannels, facts) + "\n";

@@ -36,10 +36,15 @@ struct ScreenFacts {
   bool gamepadLayout = false;         // label the channels as the sender's --gamepad fills them
   bool haveFrame = false;             // channels holds a frame that arrived
   int channelCount = kFrameChannels;  // the channels each datagram carries, the rest blank
+  int otherFrameChannels = 0;  // the latest datagram was a frame of this many channels instead
   std::array<std::uint16_t, kFrameChannels> channels{};  // of the latest frame
   int columns = 80;                                      // the terminal's size
   int rows = 24;
 };
+
+// Says that datagrams of another frame size arrive: "Datagrams of 16 bytes arrive: frames of 8
+// channels? --channels 8 reads them".
+std::string sizeHint(int channels);
 
 // The size the screen needs.
 inline constexpr int kScreenColumns = 78;

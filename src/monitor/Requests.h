@@ -4,20 +4,23 @@
 
 // What the monitor is asked from outside while it runs: to stop (Ctrl+C, SIGTERM, SIGHUP,
 // SIGQUIT; on Windows Ctrl+C, Ctrl+Break and closing the console window), and for a screen on
-// Linux also to suspend (Ctrl+Z) and that it was continued or the terminal resized. Make one,
-// before the monitor first waits, and keep it for the run.
+// Linux also to suspend (Ctrl+Z) and that it was continued or the terminal resized. Make one
+// first thing, so that a stop request is taken from the monitor's first moment, and keep it for
+// the run.
 //
 // A request cuts a wait short: every wait also watches wakeUp(), which a request makes ready, so
 // a request never falls between a look at it and a wait that would sleep through it.
 class Requests {
  public:
-  // screen: the monitor draws a screen, and handles suspension and resizing itself.
-  explicit Requests(bool screen);
+  Requests();
   // Says that the run is over and the console given back (Windows ends the process then, if a
   // request is waiting for it).
   ~Requests();
   Requests(const Requests&) = delete;
   Requests& operator=(const Requests&) = delete;
+
+  // The monitor draws a screen from now on, and handles suspension and resizing itself.
+  void handleScreen();
 
   bool stop() const;
   // Each true once per request.

@@ -53,17 +53,18 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 }  // namespace
 
-Requests::Requests(bool screen) {
+Requests::Requests() {
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe[0] = wakePipe[1] = -1;  // the waits then end by the signal alone
   }
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     handle(signal);
   }
-  if (screen) {
-    for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) {
-      handle(signal);
-    }
+}
+
+void Requests::handleScreen() {
+  for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) {
+    handle(signal);
   }
 }
 

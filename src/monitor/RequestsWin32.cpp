@@ -46,7 +46,7 @@ BOOL WINAPI onControl(DWORD type) {
 
 }  // namespace
 
-Requests::Requests(bool /*screen*/) {
+Requests::Requests() {
   wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   finishedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(onControl, TRUE);
@@ -58,8 +58,10 @@ Requests::~Requests() {
   SetEvent(finishedEvent);
 }
 
-bool Requests::stop() const { return stopRequested; }
 // Windows has no suspension of a console program, and the screen looks at its size itself.
+void Requests::handleScreen() {}
+
+bool Requests::stop() const { return stopRequested; }
 bool Requests::takeSuspend() { return false; }
 bool Requests::takeContinued() { return false; }
 bool Requests::takeResized() { return false; }

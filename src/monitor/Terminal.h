@@ -30,16 +30,19 @@ class Terminal {
   // it waits a moment for room, and gives up.
   void leave();
 
-  // Redraws the screen in place with these lines; false when a stop request cut it short.
-  bool show(const std::string& lines);
+  // Redraws the screen in place with these lines, on a terminal of so many rows; false when a
+  // stop request cut it short.
+  bool show(const std::string& lines, int rows);
 
   // The terminal's size now; false when it cannot be asked.
   bool size(int& columns, int& rows) const;
 
-  // The control sequences that redraw a screen of these lines in place, each line cleared to
-  // its end and whatever lies below cleared, with no newline after the last line, which would
-  // scroll a screen of the terminal's size.
-  static std::string inPlace(const std::string& lines);
+  // The control sequences that redraw a screen of these lines in place on a terminal of so many
+  // rows: each line at the start of its row, which is cleared first, and the rows below cleared.
+  // Every newline comes with a return to the first column, so the screen looks the same whatever
+  // a newline alone does on the terminal, and none follows the terminal's last row, so it never
+  // scrolls.
+  static std::string inPlace(const std::string& lines, int rows);
 
  private:
   Output& output_;

@@ -53,8 +53,8 @@ void Terminal::leave() {
   output_.writeWithin(kLeave, sizeof kLeave - 1, kLeavePatience);
 }
 
-bool Terminal::show(const std::string& lines) {
-  const std::string frame = inPlace(lines);
+bool Terminal::show(const std::string& lines, int rows) {
+  const std::string frame = inPlace(lines, rows);
   return output_.write(frame.data(), frame.size());
 }
 

@@ -92,11 +92,11 @@ void Terminal::leave() {
   consoleBuffer = nullptr;
 }
 
-bool Terminal::show(const std::string& lines) {
+bool Terminal::show(const std::string& lines, int rows) {
   if (screenBuffer == nullptr || requests_.stop()) {
     return false;
   }
-  const std::string frame = inPlace(lines);
+  const std::string frame = inPlace(lines, rows);
   DWORD written = 0;
   return WriteFile(screenBuffer, frame.data(), static_cast<DWORD>(frame.size()), &written,
                    nullptr) != 0;

@@ -35,8 +35,9 @@ void printHelp(const char* program) {
             "Shows what arrives on UDP port %u of a local IPv4 address (default %s;",
             static_cast<unsigned>(kDestinationPort), kDefaultListenAddress);
   static const char* const kLines[] = {
-      "0.0.0.0 for every one): on a terminal a screen of the latest frame, the rate,",
-      "the gaps and the senders, redrawn in place; anywhere else one line per datagram.",
+      "0.0.0.0 for every one; a host name; a multicast group, which it joins): on a",
+      "terminal a screen of the latest frame, the rate, the gaps and the senders,",
+      "redrawn in place; anywhere else one line per datagram.",
       "Ctrl+C ends it.",
       "",
       "Options:",
@@ -54,11 +55,36 @@ DecodedDatagram decode(const Datagram& datagram, int channels) {
   return decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes), channels);
 }
 
+// Says once per size that datagrams of another frame size arrive, and how to read them.
+class SizeHints {
+ public:
+  explicit SizeHints(int channels) : channels_(channels) {}
+
+  // The channels of a frame of that size, where it is a frame of another count than asked for;
+  // 0 otherwise.
+  int otherFrame(std::size_t size) const {
+    const int channels = channelsOfSize(size);
+    return channels != channels_ ? channels : 0;
+  }
+  void tell(std::size_t size) {
+    const int channels = otherFrame(size);
+    const std::size_t at = static_cast<std::size_t>(channels / 8);  // 1, 2 or 3
+    if (channels != 0 && !told_[at]) {
+      told_[at] = true;
+      printLine(ConsoleStream::Error, "%s", sizeHint(channels).c_str());
+    }
+  }
+
+ private:
+  const int channels_;
+  bool told_[4] = {};
+};
+
 // One line per datagram, a batch of them per write. A failed write is said once, on standard
 // error, and the lines go on being offered.
-int runPlain(DatagramSocket& socket, int channels) {
-  const Requests requests(false);
+int runPlain(DatagramSocket& socket, int channels, const Requests& requests) {
   Output output(requests);
+  SizeHints hints(channels);
   static char lines[DatagramSocket::kBatch * kPlainLineCapacity];
   const Clock::time_point started = Clock::now();
   char source[kSourceTextSize] = "";
@@ -83,8 +109,11 @@ int runPlain(DatagramSocket& socket, int channels) {
         }
         const auto since =
             std::chrono::duration_cast<std::chrono::milliseconds>(datagram.arrival - started);
-        used += plainLine(lines + used, since.count(), source, datagram.size,
-                          decode(datagram, channels));
+        const DecodedDatagram decoded = decode(datagram, channels);
+        if (!decoded.frame) {
+          hints.tell(datagram.size);
+        }
+        used += plainLine(lines + used, since.count(), source, datagram.size, decoded);
       }
       if (!output.write(lines, used) && !requests.stop() && !failureTold) {
         printLine(ConsoleStream::Error, "Cannot write to standard output: %s",
@@ -134,9 +163,10 @@ void suspend(Terminal& terminal, Requests& requests) {
 }
 
 int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, int channels,
-              bool gamepadLayout) {
-  Requests requests(true);
+              bool gamepadLayout, Requests& requests) {
+  requests.handleScreen();
   Output output(requests);
+  const SizeHints hints(channels);
   static Sources sources;
   Sources::Source* latest = nullptr;
   ScreenFacts facts;
@@ -177,6 +207,9 @@ int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, i
         if (decoded.frame) {
           facts.channels = decoded.channels;
           facts.haveFrame = true;
+          facts.otherFrameChannels = 0;
+        } else if (const int other = hints.otherFrame(datagram.size)) {
+          facts.otherFrameChannels = other;
         }
       }
     }
@@ -189,13 +222,13 @@ int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, i
     terminal.size(facts.columns, facts.rows);
     facts.dropped = socket.dropped();
     describeSenders(sources, latest, now, facts);
-    terminal.show(screenText(facts));
+    terminal.show(screenText(facts), facts.rows);
     nextDraw = now + kRedraw;
   }
   return 0;
 }
 
-int run(int argc, char* argv[]) {
+int run(int argc, char* argv[], Requests& requests) {
   const char* const program = argc >= 1 ? argv[0] : "joystick-udp-monitor";
   bool gamepadLayout = false;
   const char* portText = nullptr;
@@ -229,6 +262,7 @@ int run(int argc, char* argv[]) {
   const int first = options.firstPlain();
   if (argc - first > 1) {
     printLine(ConsoleStream::Error, "Usage: %s [options] [address]", program);
+    OptionParser::tellMisplaced(options.misplacedOption(argc, argv));
     return 1;
   }
   const char* address = argc - first == 1 ? argv[first] : kDefaultListenAddress;
@@ -240,27 +274,29 @@ int run(int argc, char* argv[]) {
   std::string reason;
   switch (Terminal::available(reason)) {
     case Terminal::Screen::NotATerminal:
-      return runPlain(socket, channels);
+      return runPlain(socket, channels, requests);
     case Terminal::Screen::Unable:
       printLine(ConsoleStream::Error, "No screen on this terminal (%s): one line per datagram",
                 reason.c_str());
-      return runPlain(socket, channels);
+      return runPlain(socket, channels, requests);
     case Terminal::Screen::Yes:
       break;
   }
-  return runScreen(socket, address, port, channels, gamepadLayout);
+  return runScreen(socket, address, port, channels, gamepadLayout, requests);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  Requests requests;  // a stop request is taken from the first moment
+  prepareConsole();   // a reader that goes away costs lines, not the monitor
   std::vector<std::string> arguments = programArguments(argc, argv);
   std::vector<char*> pointers;
   for (std::string& argument : arguments) {
     pointers.push_back(argument.data());
   }
   pointers.push_back(nullptr);
-  const int status = run(static_cast<int>(arguments.size()), pointers.data());
+  const int status = run(static_cast<int>(arguments.size()), pointers.data(), requests);
   finishConsole();  // lines to a terminal are still on their way
   return status;
 }

@@ -24,11 +24,15 @@ void stopSocketLibrary();
 SocketHandle openUdpSocket();
 void closeSocket(SocketHandle socket);
 
-// Fills destination from the address text: IPv4 number text as inet_addr reads it (127.1 and
-// 0x7f.0.0.1 too), anything else a name, looked up once, IPv4 only. false when it is neither; the
-// all-ones address 255.255.255.255 counts as an address only for a socket allowed to broadcast.
-bool makeDestination(const char* address, std::uint16_t port, bool broadcast,
-                     SocketAddress& destination);
+// Reads IPv4 number text as inet_addr reads it (127.1 and 0x7f.0.0.1 too) into address, network
+// byte order; false for other text. allOnes tells 255.255.255.255 from the failure marker.
+bool readAddressNumber(const char* text, std::uint32_t& address, bool& allOnes);
+
+// Looks the name up once, for an IPv4 address; false with the resolver's reason in words.
+bool lookUpName(const char* name, std::uint32_t& address, const char*& why);
+
+// The socket address of an IPv4 address (network byte order) and a port.
+SocketAddress socketAddress(std::uint32_t address, std::uint16_t port);
 
 // Asks for broadcast permission on the socket; false on failure, with the code in
 // lastSocketError().
@@ -41,3 +45,7 @@ bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t si
 
 // The last socket error of this thread.
 int lastSocketError();
+
+// Whether a send's error code is the system's refusal of a broadcast address to a socket without
+// broadcast permission (EACCES, WSAEACCES).
+bool isBroadcastRefusal(int code);

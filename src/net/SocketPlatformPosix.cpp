@@ -20,29 +20,40 @@ SocketHandle openUdpSocket() {
 
 void closeSocket(SocketHandle socket) { close(static_cast<int>(socket)); }
 
-bool makeDestination(const char* address, std::uint16_t port, bool broadcast,
-                     SocketAddress& destination) {
+bool readAddressNumber(const char* text, std::uint32_t& address, bool& allOnes) {
+  // inet_aton reads what inet_addr reads, and tells the all-ones address from a failure.
+  in_addr number{};
+  if (inet_aton(text, &number) == 0) {
+    return false;
+  }
+  address = number.s_addr;
+  allOnes = number.s_addr == htonl(INADDR_BROADCAST);
+  return true;
+}
+
+bool lookUpName(const char* name, std::uint32_t& address, const char*& why) {
+  addrinfo wanted{};
+  wanted.ai_family = AF_INET;
+  wanted.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  const int error = getaddrinfo(name, nullptr, &wanted, &found);
+  if (error != 0 || found == nullptr) {
+    why = error == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(error);
+    return false;
+  }
+  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  freeaddrinfo(found);
+  return true;
+}
+
+SocketAddress socketAddress(std::uint32_t address, std::uint16_t port) {
   sockaddr_in record{};
   record.sin_family = AF_INET;
   record.sin_port = htons(port);
-  // inet_aton reads what inet_addr reads, and tells the all-ones address from a failure.
-  if (inet_aton(address, &record.sin_addr) != 0) {
-    if (record.sin_addr.s_addr == htonl(INADDR_BROADCAST) && !broadcast) {
-      return false;
-    }
-  } else {
-    addrinfo wanted{};
-    wanted.ai_family = AF_INET;
-    wanted.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(address, nullptr, &wanted, &found) != 0 || found == nullptr) {
-      return false;
-    }
-    record.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-  }
-  std::memcpy(destination.bytes, &record, sizeof record);
-  return true;
+  record.sin_addr.s_addr = address;
+  SocketAddress made{};
+  std::memcpy(made.bytes, &record, sizeof record);
+  return made;
 }
 
 bool allowBroadcast(SocketHandle socket) {
@@ -57,3 +68,5 @@ bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t si
 }
 
 int lastSocketError() { return errno; }
+
+bool isBroadcastRefusal(int code) { return code == EACCES; }

@@ -32,42 +32,53 @@ void closeSocket(SocketHandle socket) { closesocket(socket); }
 
 namespace {
 
-// The first IPv4 address getaddrinfo gives for the text, with these flags; false for none.
-bool lookUp(const char* address, int flags, in_addr& found) {
+// The first IPv4 address getaddrinfo gives for the text, with these flags; 0 or its error.
+int lookUp(const char* text, int flags, std::uint32_t& found) {
   addrinfo wanted{};
   wanted.ai_family = AF_INET;
   wanted.ai_socktype = SOCK_DGRAM;
   wanted.ai_flags = flags;
   addrinfo* results = nullptr;
-  if (getaddrinfo(address, nullptr, &wanted, &results) != 0 || results == nullptr) {
-    return false;
+  const int error = getaddrinfo(text, nullptr, &wanted, &results);
+  if (error != 0 || results == nullptr) {
+    return error != 0 ? error : WSAHOST_NOT_FOUND;
   }
-  found = reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr;
+  found = reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr.s_addr;
   freeaddrinfo(results);
-  return true;
+  return 0;
 }
 
 }  // namespace
 
-bool makeDestination(const char* address, std::uint16_t port, bool broadcast,
-                     SocketAddress& destination) {
+bool readAddressNumber(const char* text, std::uint32_t& address, bool& allOnes) {
+  address = inet_addr(text);
+  allOnes = false;
+  if (address != INADDR_NONE) {
+    return true;
+  }
+  // The failure marker is also the all-ones address, which only a number can name.
+  std::uint32_t number = 0;
+  allOnes = lookUp(text, AI_NUMERICHOST, number) == 0 && number == INADDR_BROADCAST;
+  return allOnes;
+}
+
+bool lookUpName(const char* name, std::uint32_t& address, const char*& why) {
+  const int error = lookUp(name, 0, address);
+  if (error != 0) {
+    why = gai_strerrorA(error);
+    return false;
+  }
+  return true;
+}
+
+SocketAddress socketAddress(std::uint32_t address, std::uint16_t port) {
   sockaddr_in record{};
   record.sin_family = AF_INET;
   record.sin_port = htons(port);
-  record.sin_addr.s_addr = inet_addr(address);
-  if (record.sin_addr.s_addr == INADDR_NONE) {
-    // The failure marker is also the all-ones address, which only a number can name.
-    in_addr number{};
-    if (lookUp(address, AI_NUMERICHOST, number) && number.s_addr == INADDR_BROADCAST) {
-      if (!broadcast) {
-        return false;
-      }
-    } else if (!lookUp(address, 0, record.sin_addr)) {
-      return false;
-    }
-  }
-  std::memcpy(destination.bytes, &record, sizeof record);
-  return true;
+  record.sin_addr.s_addr = address;
+  SocketAddress made{};
+  std::memcpy(made.bytes, &record, sizeof record);
+  return made;
 }
 
 bool allowBroadcast(SocketHandle socket) {
@@ -84,3 +95,5 @@ bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t si
 }
 
 int lastSocketError() { return WSAGetLastError(); }
+
+bool isBroadcastRefusal(int code) { return code == WSAEACCES; }

@@ -1,9 +1,11 @@
 #include "net/UdpSender.h"
 
 #include "console/Console.h"
+#include "net/AddressLookup.h"
 
-UdpSender::UdpSender(const char* address, std::uint16_t port, bool broadcast, int channels)
-    : channels_(channels) {
+UdpSender::UdpSender(const char* address, std::uint16_t port, bool broadcast, int channels,
+                     Unresolved unresolved)
+    : port_(port), channels_(channels) {
   // Each failure stops set-up, so at most one error line is printed. The library stays started
   // until destruction whatever happens here.
   const int started = startSocketLibrary();
@@ -22,12 +24,32 @@ UdpSender::UdpSender(const char* address, std::uint16_t port, bool broadcast, in
     socket_ = kInvalidSocket;
     return;
   }
-  // An empty text names nothing, though Windows would look it up as this machine.
-  if (*address == '\0' || !makeDestination(address, port, broadcast, destination_)) {
-    printLine(ConsoleStream::Error, "Invalid address: %s", address);
-    closeSocket(socket_);
-    socket_ = kInvalidSocket;
+  std::uint32_t found = 0;
+  switch (lookUpAddress(address, found, lookupFailure_)) {
+    case Lookup::AllOnes:
+      if (broadcast) {
+        break;
+      }
+      printLine(ConsoleStream::Error, "Invalid address: %s", address);
+      printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
+      closeSocket(socket_);
+      socket_ = kInvalidSocket;
+      return;
+    case Lookup::NotFound:
+      if (unresolved == Unresolved::TryAgain) {
+        name_ = address;
+        return;
+      }
+      [[fallthrough]];
+    case Lookup::NotAnAddress:
+      printLine(ConsoleStream::Error, "Invalid address: %s", address);
+      closeSocket(socket_);
+      socket_ = kInvalidSocket;
+      return;
+    case Lookup::Found:
+      break;
   }
+  destination_ = socketAddress(found, port);
 }
 
 UdpSender::~UdpSender() {
@@ -37,8 +59,18 @@ UdpSender::~UdpSender() {
   stopSocketLibrary();
 }
 
+bool UdpSender::lookUpAgain() {
+  std::uint32_t found = 0;
+  if (name_ == nullptr || !lookUpName(name_, found, lookupFailure_)) {
+    return name_ == nullptr && socket_ != kInvalidSocket;
+  }
+  destination_ = socketAddress(found, port_);
+  name_ = nullptr;
+  return true;
+}
+
 bool UdpSender::send(const ChannelFrame& frame) {
-  if (socket_ == kInvalidSocket || frame.empty()) {
+  if (!usable() || frame.empty()) {
     lastError_ = 0;
     return false;
   }

@@ -38,6 +38,7 @@ OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
   for (; i < argc && isOption(argv[i]); ++i) {
     const char* argument = argv[i];
     if (std::strcmp(argument, "--") == 0) {
+      endedByDoubleDash_ = true;
       ++i;
       break;
     }
@@ -71,7 +72,7 @@ OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
     if (known->flag != nullptr) {
       *known->flag = true;
     } else if (*text == '\0') {
-      printLine(ConsoleStream::Error, "Option %s needs a value", argument);
+      printLine(ConsoleStream::Error, "Option %s needs a value", known->name);
       return Outcome::Refused;
     } else {
       *known->value = text;
@@ -79,4 +80,22 @@ OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
   }
   firstPlain_ = i;
   return Outcome::Proceed;
+}
+
+const char* OptionParser::misplacedOption(int argc, char* argv[]) const {
+  if (endedByDoubleDash_) {
+    return nullptr;
+  }
+  for (int i = firstPlain_; i < argc; ++i) {
+    if (isOption(argv[i]) && std::strcmp(argv[i], "--") != 0) {
+      return argv[i];
+    }
+  }
+  return nullptr;
+}
+
+void OptionParser::tellMisplaced(const char* option) {
+  if (option != nullptr) {
+    printLine(ConsoleStream::Error, "Options come before the address: %s", option);
+  }
 }

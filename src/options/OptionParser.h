@@ -30,6 +30,13 @@ class OptionParser {
   Outcome parse(int argc, char* argv[]);
   int firstPlain() const { return firstPlain_; }
 
+  // After parse(): the first plain argument that reads as an option ("--port" after the
+  // address), which the user meant as one but put in the wrong place; null when there is none,
+  // and after a lone "--", which makes every argument after it plain.
+  const char* misplacedOption(int argc, char* argv[]) const;
+  // Says where options go, after the line about what went wrong; nothing for null.
+  static void tellMisplaced(const char* option);
+
   // The help lines of the options the grammar itself gives (--help, --version, --), their
   // names padded to nameWidth as the program's own option lines are, then where the README is.
   static void printOwnHelp(int nameWidth);
@@ -49,4 +56,5 @@ class OptionParser {
   std::array<Option, kMostOptions> options_{};
   std::size_t count_ = 0;
   int firstPlain_ = 1;  // valid once parse() has run
+  bool endedByDoubleDash_ = false;
 };

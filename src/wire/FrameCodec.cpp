@@ -46,6 +46,15 @@ DecodedDatagram decodeDatagram(const unsigned char* data, std::size_t size, int 
   return decoded;
 }
 
+int channelsOfSize(std::size_t size) {
+  for (const int channels : kChannelCounts) {
+    if (size == static_cast<std::size_t>(channels) * kBytesPerChannel) {
+      return channels;
+    }
+  }
+  return 0;
+}
+
 bool readPort(const char* text, std::uint16_t& port) {
   long value = 0;
   if (!readNumber(text, 65535, value) || value < 1) {

@@ -38,6 +38,10 @@ struct DecodedDatagram {
 DecodedDatagram decodeDatagram(const unsigned char* data, std::size_t size,
                                int channels = kFrameChannels);
 
+// The channels a frame of this many bytes carries, one of kChannelCounts; 0 for a size that is
+// no frame's.
+int channelsOfSize(std::size_t size);
+
 // The command line's text for a port (1 to 65535) and for a channel count (one of
 // kChannelCounts): decimal digits only. false for anything else.
 bool readPort(const char* text, std::uint16_t& port);

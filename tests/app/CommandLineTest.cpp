@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,7 +23,16 @@ struct ArgumentCase {
   const char* device = nullptr;
   bool gamepad = false;
   const char* mappings = nullptr;
+  // The flags, as a word each: "reconnect", "on-change", "broadcast".
+  std::vector<std::string> flags = {};
+  std::uint16_t port = kDestinationPort;
+  int channels = kFrameChannels;
+  const char* misplaced = nullptr;
 };
+
+bool has(const std::vector<std::string>& flags, const char* flag) {
+  return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
 
 class ArgumentCount : public ::testing::TestWithParam<ArgumentCase> {};
 
@@ -50,10 +60,24 @@ TEST_P(ArgumentCount, SelectsTheSettingsOrPrintsUsage) {
   EXPECT_STREQ(settings.joystick.device, c.device);
   EXPECT_EQ(settings.joystick.gamepad, c.gamepad);
   EXPECT_STREQ(settings.joystick.mappings, c.mappings);
+  EXPECT_EQ(settings.reconnect, has(c.flags, "reconnect"));
+  EXPECT_EQ(settings.onChange, has(c.flags, "on-change"));
+  EXPECT_EQ(settings.broadcast, has(c.flags, "broadcast"));
+  EXPECT_EQ(settings.port, c.port);
+  EXPECT_EQ(settings.channels, c.channels);
+  EXPECT_STREQ(settings.misplacedOption, c.misplaced);
 }
 
 std::string usage(const std::string& program) {
   return "Usage: " + program + " send.ip.addr.v4 [Frequency]\n";
+}
+
+// A frequency argument that is an option put after the address: read as the plain command line
+// reads it (0), and named.
+ArgumentCase misplaced(std::vector<const char*> arguments, const char* option) {
+  ArgumentCase c{std::move(arguments), "127.0.0.1", 0, ""};
+  c.misplaced = option;
+  return c;
 }
 
 std::string unknown(const std::string& option) {
@@ -77,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{{"ju", "-5"}, "-5", 5, ""},
         ArgumentCase{{"ju", "127.0.0.1", "-5"}, "127.0.0.1", -5, ""},
-        ArgumentCase{{"ju", "127.0.0.1", "--help"}, "127.0.0.1", 0, ""},
+        misplaced({"ju", "127.0.0.1", "--help"}, "--help"),
         ArgumentCase{{"ju", "--help", "a", "b", "c"}, "127.0.0.1", 5, "", Action::Help},
         ArgumentCase{{"ju", "-h"}, "127.0.0.1", 5, "", Action::Help},
         ArgumentCase{{"ju", "--version"}, "127.0.0.1", 5, "", Action::Version},
@@ -96,7 +120,40 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"ju", "--frobnicate", "10.0.0.1"}, nullptr, 0, unknown("--frobnicate")},
         ArgumentCase{{"ju", "--devices", "1"}, nullptr, 0, unknown("--devices")},
         ArgumentCase{{"ju", "--device"}, nullptr, 0, "Option --device needs a value\n"},
-        ArgumentCase{{"ju", "--gamepad", "a", "1", "x"}, nullptr, 0, usage("ju")}));
+        ArgumentCase{{"ju", "--gamepad", "a", "1", "x"}, nullptr, 0, usage("ju")},
+        ArgumentCase{{"ju", "--reconnect", "--on-change", "--broadcast", "--port", "5501",
+                      "--channels=16", "10.0.0.255", "50"},
+                     "10.0.0.255",
+                     50,
+                     "",
+                     Action::Stream,
+                     nullptr,
+                     false,
+                     nullptr,
+                     {"reconnect", "on-change", "broadcast"},
+                     5501,
+                     16},
+        // The option is named as it is declared, whichever way its value was to come.
+        ArgumentCase{{"ju", "--port="}, nullptr, 0, "Option --port needs a value\n"},
+        ArgumentCase{{"ju", "--channels"}, nullptr, 0, "Option --channels needs a value\n"}));
+
+// An option after the address is read as the plain command line reads it (so a plain command
+// line never changes), and the program says where options go.
+INSTANTIATE_TEST_SUITE_P(
+    Misplaced, ArgumentCount,
+    ::testing::Values(ArgumentCase{{"ju", "127.0.0.1", "--port", "5501"},
+                                   nullptr,
+                                   0,
+                                   usage("ju") + "Options come before the address: --port\n"},
+                      ArgumentCase{{"ju", "127.0.0.1", "5", "--on-change"},
+                                   nullptr,
+                                   0,
+                                   usage("ju") + "Options come before the address: --on-change\n"},
+                      misplaced({"ju", "127.0.0.1", "--on-change"}, "--on-change"),
+                      misplaced({"ju", "127.0.0.1", "-h"}, "-h"),
+                      // After a lone "--" every argument is plain, as the user said.
+                      ArgumentCase{{"ju", "--", "127.0.0.1", "--on-change"}, "127.0.0.1", 0, ""},
+                      ArgumentCase{{"ju", "--", "a", "1", "--x"}, nullptr, 0, usage("ju")}));
 
 struct FrequencyCase {
   const char* text;

@@ -24,18 +24,6 @@
 
 namespace {
 
-// Sends raw bytes from an unbound socket of the test's own.
-void sendRaw(const char* address, const std::vector<unsigned char>& bytes,
-             std::uint16_t port = kDestinationPort) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  inet_pton(AF_INET, address, &to.sin_addr);
-  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  close(fd);
-}
-
 const std::string kStamp = R"(^\d+\.\d{3} 127\.0\.0\.1:\d+ )";
 
 TEST(Monitor, ShowsEveryFrameTheProgramSends) {
@@ -206,7 +194,7 @@ TEST_P(MonitorUnderFlood, EndsWhenAsked) {
     EXPECT_TRUE(monitor.waitForLines(1000));  // in the midst of the flood
   }
   if (GetParam() == BackgroundProcess::Output::Terminal) {
-    EXPECT_TRUE(monitor.waitForLines(17));  // the screen, drawn
+    EXPECT_TRUE(monitor.waitForText("button 15"));  // the screen, drawn
   }
   const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
   EXPECT_FALSE(ended.killed);
@@ -262,6 +250,26 @@ TEST(Monitor, SaysOnceThatItsLinesCannotBeWritten) {
             "Cannot write to standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
 }
 
+// As behind "| head -n 3": the reader goes away, the monitor says once that its lines cannot be
+// written, and goes on receiving until it is stopped.
+TEST(Monitor, OutputReaderThatWentAwayDoesNotEndIt) {
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.6"});
+  ASSERT_TRUE(monitor.waitUntilBound("127.80.0.6")) << monitor.stop(SIGKILL).err;
+  for (int i = 0; i < 3; ++i) {
+    sendRaw("127.80.0.6", frameBytes(1000, 2000));
+  }
+  EXPECT_TRUE(monitor.waitForLines(3));
+  monitor.closeOutput();
+  sendRaw("127.80.0.6", frameBytes(1000, 2000));
+  EXPECT_TRUE(monitor.waitForText("Cannot write", true));
+  sendRaw("127.80.0.6", frameBytes(1000, 2000));
+  const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
+  EXPECT_EQ(ended.terminatedBy, 0);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.err,
+            "Cannot write to standard output: " + std::string(std::strerror(EPIPE)) + "\n");
+}
+
 struct ListenCase {
   const char* address;
   std::string err;
@@ -269,8 +277,8 @@ struct ListenCase {
 
 class ListenFailure : public ::testing::TestWithParam<ListenCase> {};
 
-// Not an address; one whose port a socket of the test's own holds; one that is not this
-// machine's (the suite's network has only loopback).
+// A name that does not resolve; an address whose port a socket of the test's own holds; one that
+// is not this machine's (the suite's network has only loopback).
 TEST_P(ListenFailure, EndsWithStatusOne) {
   UdpReceiver holder("127.80.3.1");
   ASSERT_TRUE(holder.bound()) << "cannot bind: " << std::strerror(holder.bindError());
@@ -285,7 +293,7 @@ TEST_P(ListenFailure, EndsWithStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ListenFailure,
-    ::testing::Values(ListenCase{"localhost", "Invalid address: localhost\n"},
+    ::testing::Values(ListenCase{"no-such-host.invalid", "Invalid address: no-such-host.invalid\n"},
                       ListenCase{"127.80.3.1", "Cannot listen on 127.80.3.1:1066: " +
                                                    std::string(std::strerror(EADDRINUSE)) + "\n"},
                       ListenCase{"192.0.2.1", "Cannot listen on 192.0.2.1:1066: " +

@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -314,6 +316,31 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& settin
   return environment;
 }
 
+void sendRaw(const char* address, const std::vector<unsigned char>& bytes, std::uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  inet_pton(AF_INET, address, &to.sin_addr);
+  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  close(fd);
+}
+
+std::vector<std::string> withVirtualJoysticks(const std::vector<std::string>& settings) {
+  // The loader splits LD_PRELOAD at spaces, so the library is named without its folder, which
+  // the loader then searches like any library's, and a checkout whose path holds a space works.
+  const std::string preload = VIRTUAL_JOYSTICK_PRELOAD;
+  const char* const libraries = std::getenv("LD_LIBRARY_PATH");
+  std::vector<std::string> all{
+      "LD_PRELOAD=" + fileOf(preload),
+      "LD_LIBRARY_PATH=" + folderOf(preload) +
+          (libraries != nullptr && *libraries != '\0' ? ":" + std::string(libraries) : ""),
+      // The sanitizer runtime would refuse to start behind a preloaded library.
+      "ASAN_OPTIONS=verify_asan_link_order=0"};
+  all.insert(all.end(), settings.begin(), settings.end());
+  return all;
+}
+
 RunResult runProgram(const RunOptions& options) {
   RunResult result;
   std::unique_ptr<UdpReceiver> receiver;
@@ -329,18 +356,8 @@ RunResult runProgram(const RunOptions& options) {
   if (log.empty()) {
     return result;
   }
-
-  // The loader splits LD_PRELOAD at spaces, so the library is named without its folder, which
-  // the loader then searches like any library's, and a checkout whose path holds a space works.
-  const std::string preload = VIRTUAL_JOYSTICK_PRELOAD;
-  const char* const libraries = std::getenv("LD_LIBRARY_PATH");
-  std::vector<std::string> settings{
-      "LD_PRELOAD=" + fileOf(preload),
-      "LD_LIBRARY_PATH=" + folderOf(preload) +
-          (libraries != nullptr && *libraries != '\0' ? ":" + std::string(libraries) : ""),
-      // The sanitizer runtime would refuse to start behind a preloaded library.
-      "ASAN_OPTIONS=verify_asan_link_order=0", "VJOY_LOG=" + log};
-  settings.insert(settings.end(), options.environment.begin(), options.environment.end());
+  std::vector<std::string> settings = withVirtualJoysticks(options.environment);
+  settings.push_back("VJOY_LOG=" + log);
 
   std::vector<std::string> arguments{options.programPath ? options.programPath
                                                          : options.executable};
@@ -448,16 +465,33 @@ bool BackgroundProcess::waitUntilBound(const char* address, std::uint16_t port) 
 }
 
 bool BackgroundProcess::waitForLines(std::size_t lines, bool error) {
+  return waitUntil([lines](const std::string& text) { return lineCount(text) >= lines; }, error);
+}
+
+bool BackgroundProcess::waitForText(const std::string& wanted, bool error) {
+  return waitUntil(
+      [&wanted](const std::string& text) { return text.find(wanted) != std::string::npos; }, error);
+}
+
+bool BackgroundProcess::waitUntil(const std::function<bool(const std::string&)>& done, bool error) {
   const int fd = error ? err_ : out_;
   std::string& text = error ? errSoFar_ : outSoFar_;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (pid_ > 0 && lineCount(text) < lines && Clock::now() < deadline) {
+  while (pid_ > 0 && fd >= 0 && !done(text) && Clock::now() < deadline) {
     pollfd ready{fd, POLLIN, 0};
     if (poll(&ready, 1, 10) == 1 && !readInto(fd, text)) {
       break;  // the output has ended
     }
   }
-  return lineCount(text) >= lines;
+  return done(text);
+}
+
+void BackgroundProcess::closeOutput() {
+  if (out_ >= 0) {
+    close(out_);
+    out_ = -1;
+    unreadOutput_ = true;
+  }
 }
 
 BackgroundProcess::Ended BackgroundProcess::stop(int signal) {

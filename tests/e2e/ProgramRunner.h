@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ std::string pad(int axes, int buttons, int hats, const std::string& name);
 // refresh (-1: never); more pads, each after a ';', may follow it.
 std::vector<std::string> testPad(int passes, const std::string& others = "");
 
+// Sends raw bytes from an unbound socket of the test's own.
+void sendRaw(const char* address, const std::vector<unsigned char>& bytes,
+             std::uint16_t port = kDestinationPort);
+
+// The settings that preload the virtual-joystick library, then these (NAME=value), for a
+// BackgroundProcess that reads virtual pads as runProgram's programs do.
+std::vector<std::string> withVirtualJoysticks(const std::vector<std::string>& settings);
+
 // The environment a child gets: this process's, less any virtual-joystick settings and preload
 // of its own, with each of these NAME=value entries replacing an inherited NAME.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& settings);
@@ -82,9 +91,13 @@ class BackgroundProcess {
   // own table of its sockets; false after 10 s without, or once it has ended.
   bool waitUntilBound(const char* address, std::uint16_t port = kDestinationPort) const;
 
-  // Reads standard output (or error) until it holds this many lines; false after 10 s without,
-  // or once it has ended. What was read is part of what stop() returns.
+  // Reads standard output (or error) until it holds this many lines, or holds the text; false
+  // after 10 s without, or once it has ended. What was read is part of what stop() returns.
   bool waitForLines(std::size_t lines, bool error = false);
+  bool waitForText(const std::string& text, bool error = false);
+
+  // Stops reading standard output and closes the pipe, as a reader that went away does.
+  void closeOutput();
 
   struct Ended {
     int status = -1;
@@ -99,6 +112,8 @@ class BackgroundProcess {
   Ended stop(int signal);
 
  private:
+  bool waitUntil(const std::function<bool(const std::string&)>& done, bool error);
+
   pid_t pid_ = -1;  // -1 unless a started child has not been waited for yet
   bool unreadOutput_;
   int out_ = -1;

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
+#include "e2e/SenderLines.h"
 #include "support/FailingDestinations.h"
 #include "support/Lines.h"
 #include "support/TestPad.h"
@@ -24,28 +26,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string startLine(const std::string& frequency) {
-  return "Starting joystick reader with frequency: " + frequency + " Hz\n";
-}
-
 const std::string kUsageTail = " send.ip.addr.v4 [Frequency]\n";
 
-// What a run with the test pad prints before the loop.
-std::string description(const std::string& name = TestPad::kName) {
-  return "Found 1 joystick(s)\nOpened joystick: " + name +
-         "\nAxes: " + std::to_string(TestPad::kAxes) +
-         ", Buttons: " + std::to_string(TestPad::kButtons) +
-         ", Balls: 0, Hats: " + std::to_string(TestPad::kHats) + "\n";
-}
-
 std::vector<std::string> onePad(int passes) { return testPad(passes); }
-
-// The frame of the pass during which SDL notices the removal: SDL re-centres a device it has
-// lost, so every button reads released and each axis the position SDL first saw for it (a
-// virtual pad starts at 0).
-const std::vector<std::uint16_t> kUnpluggedFrame{1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500,
-                                                 1000, 1000, 1000, 1000, 1000, 1500, 1500, 1500,
-                                                 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 
 struct StreamCase {
   const char* what;
@@ -113,7 +96,10 @@ TEST(Program, SendsTheChannelsAskedForToThePortAskedFor) {
 struct SetUpCase {
   const char* what;
   std::string address;
+  std::string hint = "";  // the line after the error, if any
 };
+
+const std::string kBroadcastHint = "A broadcast address needs --broadcast\n";
 
 class SetUpFailure : public ::testing::TestWithParam<SetUpCase> {};
 
@@ -127,19 +113,20 @@ TEST_P(SetUpFailure, EndsTheRunBeforeTheController) {
   const RunResult separate = runProgram(options);
   EXPECT_EQ(separate.status, 1);
   EXPECT_EQ(separate.out, startLine("5000"));
-  EXPECT_EQ(separate.err, "Invalid address: " + GetParam().address + "\n");
+  EXPECT_EQ(separate.err, "Invalid address: " + GetParam().address + "\n" + GetParam().hint);
   EXPECT_EQ(separate.sdlInits, 0);
 
   options.mergeStreams = true;
   const RunResult merged = runProgram(options);
   EXPECT_EQ(merged.status, 1);
   EXPECT_EQ(merged.partialReads, 0) << "a line was written in pieces";
-  EXPECT_EQ(merged.out, startLine("5000") + "Invalid address: " + GetParam().address + "\n");
+  EXPECT_EQ(merged.out,
+            startLine("5000") + "Invalid address: " + GetParam().address + "\n" + GetParam().hint);
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, SetUpFailure,
                          ::testing::Values(SetUpCase{"Word", "abc"}, SetUpCase{"Empty", ""},
-                                           SetUpCase{"AllOnes", "255.255.255.255"},
+                                           SetUpCase{"AllOnes", "255.255.255.255", kBroadcastHint},
                                            SetUpCase{"Hostile", "%s%n%x\x1b[2J\xff\xfe" +
                                                                     std::string(100000, 'A')}),
                          [](const auto& test) { return std::string(test.param.what); });
@@ -168,16 +155,21 @@ TEST_P(LastingFailure, CostsAFewLinesASecond) {
   ASSERT_GE(lines.size(), 2u) << run.err;
   EXPECT_EQ(lines[0], "Send failed: " + code);
   EXPECT_EQ(lines[1], "Failed to send UDP packet");
+  // A refusal of a broadcast address says once what it needs.
+  const std::size_t hinted = c.error == kRefusedError ? 1 : 0;
+  if (hinted == 1) {
+    EXPECT_EQ(lines[2] + "\n", kBroadcastHint);
+  }
   const std::regex count("Failed to send UDP packet (\\d+) more times? \\(Send failed: " + code +
                          "\\)");
   long told = 1;
-  for (std::size_t i = 2; i < lines.size(); ++i) {
+  for (std::size_t i = 2 + hinted; i < lines.size(); ++i) {
     std::smatch number;
     ASSERT_TRUE(std::regex_match(lines[i], number, count)) << lines[i];
     told += std::stol(number[1].str());
   }
   EXPECT_EQ(told, 20000);
-  EXPECT_LE(static_cast<long>(lines.size()) - 2, seconds + 2) << run.err;
+  EXPECT_LE(static_cast<long>(lines.size() - 2 - hinted), seconds + 2) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, LastingFailure, ::testing::ValuesIn(kFailingDestinations),
@@ -194,7 +186,7 @@ TEST(Program, FailureLinesKeepTheirPlace) {
   EXPECT_EQ(run.status, 0);
   const std::string code = std::to_string(EACCES);
   EXPECT_EQ(run.out, startLine("-2") + description() + "Sending data to 127.255.255.255:1066\n" +
-                         "Send failed: " + code + "\nFailed to send UDP packet\n" +
+                         "Send failed: " + code + "\nFailed to send UDP packet\n" + kBroadcastHint +
                          "Failed to send UDP packet 1 more time (Send failed: " + code + ")\n" +
                          "Exiting...\n");
 }
@@ -256,18 +248,6 @@ TEST(Program, JoystickWithoutNameIsStillDescribed) {
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find(description("(no name)")), std::string::npos) << run.out;
-}
-
-// The lines a run printed on standard output, less the progress lines, whose count depends on
-// how soon the signal ended it.
-std::string withoutProgress(const std::string& out) {
-  std::string kept;
-  for (const std::string& line : linesOf(out)) {
-    if (line.rfind("Sent ", 0) != 0) {
-      kept += line + "\n";
-    }
-  }
-  return kept;
 }
 
 // The frame of the other pad the reconnect cases plug in: two buttons, released.
@@ -487,7 +467,19 @@ INSTANTIATE_TEST_SUITE_P(
                  startLine("0"),
                  "Invalid frequency:  -0x\n"},
         CallCase{
-            "EmptyFrequency", {"127.0.0.1", ""}, nullptr, startLine("0"), "Invalid frequency: \n"}),
+            "EmptyFrequency", {"127.0.0.1", ""}, nullptr, startLine("0"), "Invalid frequency: \n"},
+        // An option after the address reads as the plain command line reads it, and the program
+        // says where options go.
+        CallCase{"OptionAsFrequency",
+                 {"127.0.0.1", "--on-change"},
+                 nullptr,
+                 startLine("0"),
+                 "Invalid frequency: --on-change\nOptions come before the address: --on-change\n"},
+        CallCase{"OptionAfterTheAddress",
+                 {"127.0.0.1", "--port", "5501"},
+                 "joystick-udp",
+                 "",
+                 "Usage: joystick-udp" + kUsageTail + "Options come before the address: --port\n"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 // How the text is read is the command line's table; here once through the whole program.
@@ -623,6 +615,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     true,
                     "Usage: " JOYSTICK_UDP_MONITOR " [options] [address]\n"},
+        GrammarCase{"MonitorOptionAfterTheAddress",
+                    JOYSTICK_UDP_MONITOR,
+                    {"127.0.0.1", "--port", "5501"},
+                    1,
+                    "",
+                    true,
+                    "Usage: " JOYSTICK_UDP_MONITOR
+                    " [options] [address]\nOptions come before the address: --port\n"},
+        GrammarCase{"SenderEmptyValue",
+                    JOYSTICK_UDP,
+                    {"--port=", "127.0.0.1"},
+                    1,
+                    "",
+                    true,
+                    "Option --port needs a value\n"},
         // After a lone "--" an option's text is the address.
         GrammarCase{"MonitorEndOfOptions",
                     JOYSTICK_UDP_MONITOR,
@@ -885,6 +892,38 @@ TEST(Program, OutputReaderThatWentAwayDoesNotEndTheStream) {
   EXPECT_EQ(run.terminatedBy, 0);
   EXPECT_EQ(run.arrivals.size(), 1000u);
   EXPECT_EQ(run.out.substr(0, startLine("2000").size()), startLine("2000"));
+}
+
+// With --reconnect a name that does not resolve yet is waited for: here it comes into the hosts
+// file (CTest gives the test one of its own) once the program says that it waits.
+TEST(Program, WaitsForANameToResolve) {
+  const char* hosts = std::getenv("JOYSTICK_UDP_HOSTS_FILE");
+  if (hosts == nullptr) {
+    GTEST_SKIP() << "runs only with a hosts file of its own";
+  }
+  UdpReceiver receiver("127.20.6.1");
+  ASSERT_TRUE(receiver.bound()) << std::strerror(receiver.bindError());
+  BackgroundProcess program({JOYSTICK_UDP, "--reconnect", "later-receiver.test", "100"},
+                            BackgroundProcess::Output::Read, withVirtualJoysticks(testPad(-1)));
+  ASSERT_TRUE(program.waitForText("Waiting for later-receiver.test to resolve"))
+      << program.stop(SIGKILL).out;
+  {
+    std::ofstream file(hosts, std::ios::app);
+    file << "127.20.6.1 later-receiver.test\n";
+  }
+  const auto datagram = receiver.receive(std::chrono::seconds(10));
+  const BackgroundProcess::Ended ended = program.stop(SIGTERM);
+  ASSERT_TRUE(datagram) << ended.out << ended.err;
+  EXPECT_EQ(datagram->bytes, wireBytes(kTestPadFrame));
+  EXPECT_EQ(ended.terminatedBy, SIGTERM);
+  EXPECT_EQ(ended.err, "");
+  const std::vector<std::string> lines = linesOf(withoutProgress(ended.out));
+  ASSERT_EQ(lines.size(), 6u) << ended.out;
+  EXPECT_EQ(lines[0] + "\n", startLine("100"));
+  EXPECT_TRUE(std::regex_match(lines[1],
+                               std::regex(R"(Waiting for later-receiver\.test to resolve \(.+\))")))
+      << lines[1];
+  EXPECT_EQ(lines[5], "Sending data to later-receiver.test:1066");
 }
 
 // Settings from outside never reach the program under test: a run's own values win, and

@@ -86,7 +86,11 @@ TEST_P(InvalidAddress, IsReportedAndLeavesTheSenderUnusable) {
   EXPECT_FALSE(sender.send(kNeutralFrame));
   EXPECT_EQ(sender.lastError(), 0);
   EXPECT_EQ(output.out(), "");
-  EXPECT_EQ(output.err(), std::string("Invalid address: ") + GetParam() + "\n");
+  // The all-ones address says what it needs.
+  const std::string allOnes = "255.255.255.255";
+  EXPECT_EQ(output.err(),
+            std::string("Invalid address: ") + GetParam() + "\n" +
+                (GetParam() == allOnes ? "A broadcast address needs --broadcast\n" : ""));
 }
 
 // A name that does not resolve (the suite's network has no name server), text that is neither a
@@ -94,6 +98,24 @@ TEST_P(InvalidAddress, IsReportedAndLeavesTheSenderUnusable) {
 INSTANTIATE_TEST_SUITE_P(Texts, InvalidAddress,
                          ::testing::Values("255.255.255.255", "", "no-such-host.invalid",
                                            "1.2.3.4.5", "256.0.0.1", "127.0.0.1:1066", "%s%n"));
+
+// Told to try a name again, the sender keeps its socket and says nothing; text that is no name
+// at all is invalid all the same.
+TEST(UdpSender, KeepsANameThatDoesNotResolveForLater) {
+  CapturedOutput output;
+  UdpSender waiting("no-such-host.invalid", kDestinationPort, false, kFrameChannels,
+                    UdpSender::Unresolved::TryAgain);
+  EXPECT_TRUE(waiting.awaitingName());
+  EXPECT_FALSE(waiting.usable());
+  EXPECT_STRNE(waiting.lookupFailure(), "");
+  EXPECT_FALSE(waiting.lookUpAgain());
+  EXPECT_FALSE(waiting.send(kNeutralFrame));
+  UdpSender invalid("%s%n", kDestinationPort, false, kFrameChannels,
+                    UdpSender::Unresolved::TryAgain);
+  EXPECT_FALSE(invalid.awaitingName());
+  EXPECT_FALSE(invalid.usable());
+  EXPECT_EQ(output.err(), "Invalid address: %s%n\n");
+}
 
 TEST(UdpSender, WithNobodyListeningEverySendSucceeds) {
   CapturedOutput output;

@@ -17,6 +17,7 @@
 //   VJOY_MOVE       1             move device 0's first axis before every state refresh
 //   VJOY_SWEEP      1             sweep device 0's axes slowly and press its buttons in turn
 //   VJOY_FAIL       init | open   make SDL_Init or SDL_JoystickOpen fail
+//   VJOY_FAIL_OPENS N             make the program's first N SDL_JoystickOpen calls fail
 //   VJOY_NO_NAME    1             SDL_JoystickName gives no name
 //   VJOY_GAMEPAD    1             every pad is a game controller, with SDL's mapping for it
 //   VJOY_GAMEPADS   "d,..."       these pads are game controllers
@@ -73,6 +74,15 @@ bool wholeNumber(const std::string& text, long lowest, long highest, long& value
   return errno == 0 && *end == '\0' && value >= lowest && value <= highest;
 }
 
+long readCount(const char* name) {
+  const std::string text = setting(name);
+  long count = 0;
+  if (!text.empty() && !wholeNumber(text, 0, 1L << 40, count)) {
+    badSetting(name, text, "a whole number from 0 up");
+  }
+  return count;
+}
+
 long readPasses() {
   const std::string text = setting("VJOY_PASSES");
   long passes = -1;
@@ -91,6 +101,7 @@ struct Settings {
   bool sweep = std::strcmp(setting("VJOY_SWEEP"), "1") == 0;
   bool gamepad = std::strcmp(setting("VJOY_GAMEPAD"), "1") == 0;
   long passes = readPasses();
+  long failOpens = readCount("VJOY_FAIL_OPENS");
 };
 
 const Settings& settings() {
@@ -385,7 +396,8 @@ int SDL_Init(Uint32 flags) {
 }
 
 SDL_Joystick* SDL_JoystickOpen(int deviceIndex) {
-  if (settings().fail == "open") {
+  static long opens = 0;
+  if (settings().fail == "open" || ++opens <= settings().failOpens) {
     SDL_SetError("injected open failure");
     return nullptr;
   }

@@ -1,0 +1,250 @@
+// Options where they meet, through the built programs: one row per combination, the sender alone
+// with a loopback receiver, or the sender feeding the monitor.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/ProgramRunner.h"
+#include "e2e/SenderLines.h"
+#include "support/Lines.h"
+#include "support/TestPad.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The first channels of a frame.
+std::vector<std::uint16_t> first(std::size_t count, const std::vector<std::uint16_t>& frame) {
+  return {frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+// A monitor's line for a frame, after its time and sender.
+std::string shown(const std::vector<std::uint16_t>& frame) {
+  std::string values;
+  for (const std::uint16_t value : frame) {
+    values += " " + std::to_string(value);
+  }
+  return values;
+}
+
+struct Outcome {
+  RunResult sender;
+  std::vector<std::string> monitorLines;  // less the time and the sender of each
+  std::string monitorErr;
+};
+
+struct Combination {
+  const char* what;
+  std::vector<std::string> sender;       // its arguments
+  std::vector<std::string> environment;  // its pads
+  // Without a monitor, the test receives the datagrams here (port 1066 unless the row's own
+  // --port says otherwise); with one, the monitor does.
+  const char* address;
+  std::vector<std::string> monitor;  // the monitor's arguments, or none
+  std::uint16_t port = kDestinationPort;
+  std::size_t stopAfterDatagrams = 0;  // SIGTERM once so many arrived; 0: the sender ends itself
+  std::string out = "";                // the sender's, after the start line, less progress lines
+  std::string err = "";
+  std::function<void(const Outcome&)> check = [](const Outcome&) {};
+  bool ownNetwork = false;  // needs the suite's network of its own (multicast)
+};
+
+class Combinations : public ::testing::TestWithParam<Combination> {};
+
+TEST_P(Combinations, WorkTogether) {
+  const Combination& c = GetParam();
+  const char* own = std::getenv("JOYSTICK_UDP_PRIVATE_NETWORK");
+  if (c.ownNetwork && (own == nullptr || std::strcmp(own, "1") != 0)) {
+    GTEST_SKIP() << "runs only in the suite's network of its own";
+  }
+  std::vector<std::string> monitorCommand{JOYSTICK_UDP_MONITOR};
+  monitorCommand.insert(monitorCommand.end(), c.monitor.begin(), c.monitor.end());
+  std::unique_ptr<BackgroundProcess> monitor;
+  if (!c.monitor.empty()) {
+    monitor = std::make_unique<BackgroundProcess>(monitorCommand);
+    ASSERT_TRUE(monitor->waitUntilBound(c.address, c.port)) << monitor->stop(SIGKILL).err;
+  }
+  RunOptions options;
+  options.arguments = c.sender;
+  options.environment = c.environment;
+  options.receiveOn = monitor ? nullptr : c.address;
+  options.receivePort = c.port;
+  if (c.stopAfterDatagrams > 0) {
+    options.signal = SIGTERM;
+    options.signalAfterDatagrams = c.stopAfterDatagrams;
+  }
+  Outcome outcome;
+  outcome.sender = runProgram(options);
+  const RunResult& run = outcome.sender;
+  EXPECT_EQ(run.status, c.stopAfterDatagrams > 0 ? -1 : 0);
+  EXPECT_EQ(run.terminatedBy, c.stopAfterDatagrams > 0 ? SIGTERM : 0);
+  const std::string frequency = c.sender.empty() ? "5" : c.sender.back();
+  EXPECT_EQ(withoutProgress(run.out), startLine(frequency) + c.out);
+  EXPECT_EQ(run.err, c.err);
+  if (monitor) {
+    // The sender's datagrams, and one more from the test's own socket to know they have all
+    // come: the sender's go first.
+    sendRaw(c.address, {}, c.port);
+    EXPECT_TRUE(monitor->waitForText("malformed 0 bytes"));
+    const BackgroundProcess::Ended ended = monitor->stop(SIGTERM);
+    EXPECT_EQ(ended.status, 0);
+    for (const std::string& line : linesOf(ended.out)) {
+      std::smatch parts;
+      if (std::regex_match(line, parts, std::regex(R"(\d+\.\d{3} [0-9.]+:\d+( .*))"))) {
+        outcome.monitorLines.push_back(parts[1].str());
+      } else {
+        ADD_FAILURE() << "not a monitor's line: " << line;
+      }
+    }
+    ASSERT_FALSE(outcome.monitorLines.empty());
+    EXPECT_EQ(outcome.monitorLines.back(), " malformed 0 bytes");
+    outcome.monitorLines.pop_back();
+    outcome.monitorErr = ended.err;
+  }
+  c.check(outcome);
+}
+
+const std::string kSending = "Sending data to 127.20.5.1:1066\n";
+const std::string kWaiting = "Waiting for a joystick to be plugged in\n";
+
+// Every datagram that repeats the one before it comes a floor after it, never sooner (load only
+// makes it later).
+void repeatsOnlyAtTheFloor(const std::vector<Datagram>& datagrams, milliseconds floor) {
+  for (std::size_t i = 1; i < datagrams.size(); ++i) {
+    if (datagrams[i].bytes == datagrams[i - 1].bytes) {
+      EXPECT_GE(datagrams[i].arrival - datagrams[i - 1].arrival, floor * 9 / 10)
+          << "datagram " << i << " repeats the one before it sooner than the floor";
+    }
+  }
+}
+
+std::vector<std::string> with(std::vector<std::string> settings,
+                              const std::vector<std::string>& more) {
+  settings.insert(settings.end(), more.begin(), more.end());
+  return settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Combinations,
+    ::testing::Values(
+        // Button 0 (channel 8) changes every 10 ms, but only channels 0 to 7 are sent: nothing
+        // that is sent changes until the unplug, so the floor of a second alone repeats a frame.
+        Combination{"OnChangeWithEightChannels",
+                    {"--on-change", "--channels", "8", "127.20.5.1", "1"},
+                    with(testPad(300), {"VJOY_CHANGE_EVERY=10000"}),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    0,
+                    description() + kSending + "Exiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      const std::vector<Datagram>& got = o.sender.datagrams;
+                      ASSERT_GE(got.size(), 2u);
+                      EXPECT_EQ(got.front().bytes, wireBytes(first(8, kTestPadFrame)));
+                      EXPECT_EQ(got.back().bytes, wireBytes(first(8, kUnpluggedFrame)));
+                      repeatsOnlyAtTheFloor(got, milliseconds(1000));
+                    }},
+        // Each controller that --reconnect opens starts with a datagram of its own, changed or
+        // not.
+        Combination{"OnChangeAcrossAReconnect",
+                    {"--on-change", "--reconnect", "127.20.5.1", "1"},
+                    with(testPad(-1), {"VJOY_EVENTS=50:unplug:0,52:plug:0"}),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    3,
+                    description() + kSending + kWaiting + description(),
+                    "",
+                    [](const Outcome& o) {
+                      const std::vector<Datagram>& got = o.sender.datagrams;
+                      ASSERT_GE(got.size(), 3u);
+                      EXPECT_EQ(got[0].bytes, wireBytes(kTestPadFrame));
+                      EXPECT_EQ(got[1].bytes, wireBytes(kUnpluggedFrame));
+                      EXPECT_EQ(got[2].bytes, wireBytes(kTestPadFrame));
+                    }},
+        // A controller that fails to open is said once and tried again while it stays plugged
+        // in; nothing says that none is plugged in.
+        Combination{"ReconnectWithAControllerThatFailsToOpen",
+                    {"--reconnect", "127.20.5.1", "200"},
+                    with(testPad(-1), {"VJOY_FAIL_OPENS=2"}),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    3,
+                    "Trying again to open joystick: Pad\n" + description() + kSending,
+                    "Failed to open joystick: injected open failure\n",
+                    [](const Outcome& o) {
+                      for (const Datagram& datagram : o.sender.datagrams) {
+                        EXPECT_EQ(datagram.bytes, wireBytes(kTestPadFrame));
+                      }
+                    }},
+        // The loopback network's broadcast address, allowed.
+        Combination{"BroadcastOnLoopback",
+                    {"--broadcast", "--port", "1071", "127.255.255.255", "1000"},
+                    testPad(3),
+                    "127.255.255.255",
+                    {},
+                    1071,
+                    0,
+                    description() + "Sending data to 127.255.255.255:1071\nExiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      ASSERT_EQ(o.sender.datagrams.size(), 3u);
+                      EXPECT_EQ(o.sender.datagrams[0].bytes, wireBytes(kTestPadFrame));
+                    }},
+        // A monitor that reads whole frames hears an 8-channel sender, and says how to read it.
+        Combination{"MonitorAndAnEightChannelSender",
+                    {"--channels", "8", "127.20.5.2", "1000"},
+                    testPad(3),
+                    "127.20.5.2",
+                    {"127.20.5.2"},
+                    kDestinationPort,
+                    0,
+                    description() + "Sending data to 127.20.5.2:1066\nExiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      EXPECT_EQ(o.monitorLines, std::vector<std::string>(3, " malformed 16 bytes"));
+                      EXPECT_EQ(o.monitorErr,
+                                "Datagrams of 16 bytes arrive: frames of 8 channels? --channels 8 "
+                                "reads them\n");
+                    }},
+        // A multicast group, which the monitor joins.
+        Combination{"MonitorOnAMulticastGroup",
+                    {"239.66.0.1", "1000"},
+                    testPad(3),
+                    "239.66.0.1",
+                    {"239.66.0.1"},
+                    kDestinationPort,
+                    0,
+                    description() + "Sending data to 239.66.0.1:1066\nExiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      ASSERT_EQ(o.monitorLines.size(), 3u);
+                      EXPECT_EQ(o.monitorLines[0], shown(kTestPadFrame));
+                    },
+                    true},
+        // A host name on both sides.
+        Combination{"MonitorAndSenderByName",
+                    {"--port", "1070", "localhost", "1000"},
+                    testPad(3),
+                    "127.0.0.1",
+                    {"--port", "1070", "localhost"},
+                    1070,
+                    0,
+                    description() + "Sending data to localhost:1070\nExiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      ASSERT_EQ(o.monitorLines.size(), 3u);
+                      EXPECT_EQ(o.monitorLines[0], shown(kTestPadFrame));
+                    }}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+}  // namespace
