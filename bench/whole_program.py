@@ -96,14 +96,18 @@ class Bench:
         self.preload = preload
 
     def run(self, which, address, frequency, passes, move=False, prefix=(),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
-        """Runs one program to the end; returns (wall seconds, rusage, start time in ns)."""
-        env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_PASSES=str(passes),
-                         VJOY_MOVE="1" if move else "0")
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, options=(), env=None):
+        """Runs one program to the end; returns (wall seconds, rusage, start time in ns). Without
+        env, it reads the test library's pad, unplugged after so many passes."""
+        if env is None:
+            env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
+                             VJOY_PASSES=str(passes), VJOY_MOVE="1" if move else "0")
+        else:
+            env = dict(os.environ, **env)
         started_ns = time.clock_gettime_ns(time.CLOCK_REALTIME)
         started = time.perf_counter()
-        child = subprocess.Popen([*prefix, self.commands[which], address, str(frequency)],
-                                 env=env, stdout=stdout, stderr=stderr)
+        child = subprocess.Popen([*prefix, self.commands[which], *options, address,
+                                  str(frequency)], env=env, stdout=stdout, stderr=stderr)
         _, status, usage = os.wait4(child.pid, 0)
         child.returncode = os.waitstatus_to_exitcode(status)
         if child.returncode != 0:
@@ -397,6 +401,88 @@ class Bench:
             rate = (len(times) - 1) / ((times[-1] - times[0]) / 1e9)
             print(f"  floor {frequency} Hz: {rate:.1f} datagrams/s (target {frequency})")
 
+    def recording_cost(self, passes=200_000, rounds=7):
+        """Back to back with --record to a file, against without, alternating: the cost a
+        recording adds to a pass."""
+        sock = receiver("127.70.12.1")
+        walls = {"plain": [], "--record": []}
+        with tempfile.TemporaryDirectory() as folder:
+            for round_ in range(rounds):
+                walls["plain"].append(self.run("joystick-udp", "127.70.12.1", 5000, passes)[0])
+                path = os.path.join(folder, f"{round_}.csv")
+                walls["--record"].append(self.run("joystick-udp", "127.70.12.1", 5000, passes,
+                                                  options=("--record", path))[0])
+        sock.close()
+        plain, recording = (statistics.median(walls[name]) for name in walls)
+        print(f"Back to back, {passes} passes, median of {rounds} alternating runs:")
+        print(f"  --record {recording:.3f} s, without {plain:.3f} s, ratio "
+              f"{recording / plain:.3f} (target <= 1.05)")
+
+    def replay(self, seconds=5, long_seconds=30):
+        """A replay's lateness at 50 Hz beside a live controller's (gap between datagrams minus
+        the period, kernel stamps), and the drift of a long replay at 1000 Hz: how late each frame
+        that goes out leaves after its time in the file, early in the run and at its end."""
+        with tempfile.TemporaryDirectory() as folder:
+            steady = os.path.join(folder, "steady.csv")
+            with open(steady, "w") as file:
+                file.write("time_ms," + ",".join(f"axis{i}" for i in range(8)) + "\n")
+                for frame in range(50 * seconds + 1):
+                    file.write(f"{frame * 20}," + ",".join(["1500"] * 8) + "\n")
+            row = {}
+            for name, options, env in (("joystick-udp, a controller", (), None),
+                                       ("joystick-udp --replay", ("--replay", steady), {})):
+                sock = receiver("127.70.13.1")
+                self.run("joystick-udp", "127.70.13.1", 50, 50 * seconds, options=options,
+                         env=env)
+                times = stamps(sock)
+                sock.close()
+                late = sorted((b - a - 20_000_000) / 1e6 for a, b in zip(times, times[1:]))
+                row[name] = (statistics.median(late), late[min(len(late) - 1,
+                                                              int(len(late) * 0.99))])
+            print(f"Lateness at 50 Hz, {seconds} s, gap minus the period, median / p99:")
+            for name, (median, p99) in row.items():
+                print(f"  {name}: {median:+.3f} / {p99:+.3f} ms")
+            print("  (target: the replay's the same as the controller's)")
+
+            long = os.path.join(folder, "long.csv")
+            frames = 1000 * long_seconds
+            with open(long, "w") as file:
+                file.write("time_ms," + ",".join(f"axis{i}" for i in range(8)) + "\n")
+                for frame in range(frames):
+                    file.write(f"{frame},{1000 + frame % 1000},{1000 + frame // 1000 % 1000}," +
+                               ",".join(["1500"] * 6) + "\n")
+            sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
+            sock.bind(("127.70.13.2", PORT))
+            child = subprocess.Popen([self.commands["joystick-udp"], "--replay", long,
+                                      "127.70.13.2", "1000"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            arrivals = []  # (stamp, the frame's number)
+            sock.settimeout(2)
+            while True:
+                try:
+                    data, ancillary, _, _ = sock.recvmsg(64, 64)
+                except socket.timeout:
+                    break
+                first, second = struct.unpack("<2H", data[:4])
+                for level, kind, stamp in ancillary:
+                    if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
+                        whole, part = struct.unpack("qq", stamp[:16])
+                        arrivals.append((whole * 1_000_000_000 + part,
+                                         (second - 1000) * 1000 + first - 1000))
+            child.wait()
+            sock.close()
+            start = arrivals[0][0] - arrivals[0][1] * 1_000_000
+            late = [((stamp - start) / 1e6 - frame) for stamp, frame in arrivals]
+            tenth = max(len(late) // 10, 1)
+            early, end = sorted(late[:tenth]), sorted(late[-tenth:])
+            print(f"A replay of {long_seconds} s at 1000 Hz ({len(arrivals)} datagrams), how late a "
+                  f"frame leaves after its time, first tenth / last tenth of the run:")
+            print(f"  median {statistics.median(early):.3f} / {statistics.median(end):.3f} ms, "
+                  f"worst {early[-1]:.3f} / {end[-1]:.3f} ms (target: within a period, 1 ms, "
+                  f"and no drift)")
+
     def latency(self, seconds=20, every=211_371):
         """From a change of the pad's button 0 (at every multiple of `every` microseconds of the
         system clock, by the test library, so that a change falls anywhere between the program's
@@ -471,6 +557,8 @@ def main():
     bench.startup()
     bench.latency()
     bench.floor_rates()
+    bench.replay()
+    bench.recording_cost()
     bench.reconnect()
     bench.monitor_stops(args.monitor)
     bench.memory()

@@ -15,7 +15,8 @@ if(WIN32)
     install(FILES "${JOYSTICK_UDP_SDL2_LICENSE}" DESTINATION . RENAME LICENSE-SDL2.txt)
   endif()
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES README.md packaging/windows/README-Windows.txt DESTINATION .)
+  install(FILES README.md packaging/windows/README-Windows.txt packaging/windows/demo.cmd
+                examples/sample-recording.csv DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-win64")
@@ -29,6 +30,7 @@ else()
        " -- the joystick-udp authors <authors@joystick-udp.example>  Thu, 31 Dec 2026 00:00:00 +0000\n")
   execute_process(COMMAND gzip -9nf "${changelog}")
   install(FILES README.md packaging/linux/copyright "${changelog}.gz" DESTINATION ${doc})
+  install(FILES examples/sample-recording.csv DESTINATION ${doc}/examples)
   # Manual pages, compressed as Debian keeps them, where man finds them.
   foreach(page joystick-udp joystick-udp-monitor)
     configure_file(packaging/linux/${page}.1.in ${page}.1 @ONLY)

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <limits>
+#include <utility>
 
 #include "console/Console.h"
 #include "options/OptionParser.h"
@@ -34,6 +35,9 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.value("--channels", channels);
   options.value("--device", settings.joystick.device);
   options.value("--mappings", settings.joystick.mappings);
+  options.value("--record", settings.record);
+  options.value("--replay", settings.replay);
+  options.flag("--loop", settings.loop);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       settings.action = Action::Help;
@@ -56,6 +60,23 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   if (channels != nullptr && !readChannelCount(channels, settings.channels)) {
     printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", channels);
     return false;
+  }
+  if (settings.loop && settings.replay == nullptr) {
+    printLine(ConsoleStream::Error, "Option --loop goes with --replay");
+    return false;
+  }
+  // A recording stands in for the controller: what chooses or waits for one has no meaning.
+  const std::pair<const char*, bool> controllerOptions[] = {
+      {"--list", list},
+      {"--device", settings.joystick.device != nullptr},
+      {"--gamepad", settings.joystick.gamepad},
+      {"--mappings", settings.joystick.mappings != nullptr},
+      {"--reconnect", settings.reconnect}};
+  for (const auto& [name, given] : controllerOptions) {
+    if (settings.replay != nullptr && given) {
+      printLine(ConsoleStream::Error, "Option %s does not go with --replay", name);
+      return false;
+    }
   }
   const int first = options.firstPlain();
   const int plain = argc < 1 ? 3 : argc - first;
@@ -101,6 +122,10 @@ void printHelp(const char* program) {
       "  --port <n>         send to this UDP port instead",
       "  --channels <n>     send only the first 8 or 16 channels (16 or 32 bytes)",
       "  --broadcast        allow a broadcast address, such as a subnet's x.x.x.255",
+      "  --record <file>    write every frame sent to a new file, a recording",
+      "  --replay <file>    send a recording instead of a controller's frames, and end",
+      "                     when it ends",
+      "  --loop             with --replay, start it again from the top for ever",
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);

@@ -21,6 +21,9 @@ struct Settings {
   std::uint16_t port = kDestinationPort;  // --port
   int channels = kFrameChannels;          // --channels: in each datagram
   bool broadcast = false;                 // --broadcast: the socket may send to a broadcast address
+  const char* record = nullptr;           // --record: a file to write the frames sent to
+  const char* replay = nullptr;           // --replay: a recording that stands in for the controller
+  bool loop = false;                      // --loop: the recording starts again at its end
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used

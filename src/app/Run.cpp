@@ -14,6 +14,8 @@
 #include "joystick/JoystickReader.h"
 #include "net/UdpSender.h"
 #include "options/OptionParser.h"
+#include "record/Recorder.h"
+#include "record/RecordingPlayer.h"
 
 namespace {
 
@@ -22,11 +24,12 @@ constexpr std::int64_t kProgressInterval = 100;
 // How often a name that has not resolved is looked up again.
 constexpr std::int64_t kLookUpAgainMs = 2000;
 
-// The datagrams of a run: each sent, its failure reported and counted, a progress line every
-// kProgressInterval. It lives for the whole run, across controllers.
+// The datagrams of a run: each sent, its failure reported and counted, recorded where asked, a
+// progress line every kProgressInterval. It lives for the whole run, across controllers.
 class Passes {
  public:
-  Passes(UdpSender& sender, bool broadcast) : sender_(sender), hinted_(broadcast) {}
+  Passes(UdpSender& sender, bool broadcast, Recorder* recorder)
+      : sender_(sender), recorder_(recorder), hinted_(broadcast) {}
   Passes(const Passes&) = delete;
   Passes& operator=(const Passes&) = delete;
 
@@ -40,6 +43,9 @@ class Passes {
         hinted_ = true;
       }
     }
+    if (recorder_ != nullptr) {
+      recorder_->record(Clock::now(), frame.data());  // sent or not, the frame the controller gave
+    }
     ++count_;
     if (count_ % kProgressInterval == 0) {
       printLine(ConsoleStream::Output, "Sent %" PRId64 " packets", count_);
@@ -49,15 +55,17 @@ class Passes {
 
  private:
   UdpSender& sender_;
+  Recorder* const recorder_;  // null without --record
   FailureReport failures_;
   bool hinted_;             // that a broadcast address needs --broadcast, or it was given
   std::int64_t count_ = 0;  // 64 bits: never wraps, whatever the frequency and run time
 };
 
-// One datagram per pass, then a pause of the period, until the controller goes.
-void sendEveryPeriod(JoystickReader& reader, Passes& passes, ChannelFrame& frame,
-                     std::int64_t periodMs) {
-  while (reader.read(frame)) {
+// One datagram per pass, then a pause of the period, until the source (a controller, or a
+// recording) ends.
+template <typename Source>
+void sendEveryPeriod(Source& source, Passes& passes, ChannelFrame& frame, std::int64_t periodMs) {
+  while (source.read(frame)) {
     passes.send(frame);
     pauseFor(periodMs);
   }
@@ -70,14 +78,15 @@ bool sameChannels(const ChannelFrame& a, const ChannelFrame& b, int channels) {
          std::equal(a.begin(), a.begin() + channels, b.begin());
 }
 
-// A look every LookSchedule::kLook, until the controller goes: a frame whose sent channels differ
+// A look every LookSchedule::kLook, until the source ends: a frame whose sent channels differ
 // from the last one sent goes out at once, and the last one again once the floor has passed. The
 // first look always sends.
-void sendOnChange(JoystickReader& reader, Passes& passes, ChannelFrame& frame,
-                  std::int64_t periodMs, int channels) {
+template <typename Source>
+void sendOnChange(Source& source, Passes& passes, ChannelFrame& frame, std::int64_t periodMs,
+                  int channels) {
   ChannelFrame sent;  // empty until the first send; its storage is reused after that
   LookSchedule looks(Clock::now(), std::chrono::milliseconds(periodMs));
-  while (reader.read(frame)) {
+  while (source.read(frame)) {
     if (looks.due(!sameChannels(frame, sent, channels))) {
       passes.send(frame);
       sent = frame;
@@ -88,12 +97,69 @@ void sendOnChange(JoystickReader& reader, Passes& passes, ChannelFrame& frame,
   }
 }
 
+template <typename Source>
+void stream(Source& source, Passes& passes, ChannelFrame& frame, const Settings& settings,
+            std::int64_t periodMs) {
+  if (settings.onChange) {
+    sendOnChange(source, passes, frame, periodMs, settings.channels);
+  } else {
+    sendEveryPeriod(source, passes, frame, periodMs);
+  }
+}
+
 // Looks for the controller every JoystickReader::kLookMs until one is open.
 void awaitController(JoystickReader& reader) {
   Clock::time_point next = Clock::now();
   while (!reader.look()) {
     next += std::chrono::milliseconds(JoystickReader::kLookMs);
     pauseUntil(next);
+  }
+}
+
+void sayReplay(const Settings& settings, const RecordingPlayer& player) {
+  const std::int64_t milliseconds = player.lastNanoseconds() / 1000000;
+  printLine(ConsoleStream::Output,
+            "Replaying %s%s: %llu frame(s) of %d channels over %" PRId64 ".%03" PRId64 " s",
+            settings.replay, settings.loop ? " in a loop" : "",
+            static_cast<unsigned long long>(player.frames()), player.channels(),
+            milliseconds / 1000, milliseconds % 1000);
+}
+
+// The stream from the chosen source to its end; false when a controller could not be opened.
+bool streamFromSource(const Settings& settings, std::int64_t periodMs, Passes& passes) {
+  ChannelFrame frame;
+  if (settings.replay != nullptr) {
+    RecordingPlayer player;
+    if (!player.open(settings.replay, settings.loop)) {
+      return false;
+    }
+    sayReplay(settings, player);
+    printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
+              static_cast<unsigned>(settings.port));
+    preparePauses();
+    stream(player, passes, frame, settings, periodMs);
+    return true;
+  }
+  JoystickReader reader;
+  if (settings.reconnect) {
+    if (!reader.start(settings.joystick)) {
+      return false;
+    }
+    awaitController(reader);
+  } else if (!reader.open(settings.joystick)) {
+    return false;
+  }
+  printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
+            static_cast<unsigned>(settings.port));
+  preparePauses();
+  for (;;) {
+    stream(reader, passes, frame, settings, periodMs);
+    if (!settings.reconnect) {
+      return true;
+    }
+    // The socket and the count go on; nothing is sent until a controller is back.
+    reader.close();
+    awaitController(reader);
   }
 }
 
@@ -141,35 +207,19 @@ int run(int argc, char* argv[]) {
   if (!sender.usable()) {
     return 1;
   }
-  JoystickReader reader;
-  if (settings.reconnect) {
-    if (!reader.start(settings.joystick)) {
+  Recorder recorder;
+  if (settings.record != nullptr) {
+    if (!recorder.open(settings.record, settings.channels)) {
       return 1;
     }
-    awaitController(reader);
-  } else if (!reader.open(settings.joystick)) {
+    printLine(ConsoleStream::Output, "Recording to %s", settings.record);
+  }
+  Passes passes(sender, settings.broadcast, settings.record != nullptr ? &recorder : nullptr);
+  if (!streamFromSource(settings, periodMs, passes)) {
     return 1;
   }
-  printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
-            static_cast<unsigned>(settings.port));
-
-  preparePauses();
-  Passes passes(sender, settings.broadcast);
-  ChannelFrame frame;
-  for (;;) {
-    if (settings.onChange) {
-      sendOnChange(reader, passes, frame, periodMs, settings.channels);
-    } else {
-      sendEveryPeriod(reader, passes, frame, periodMs);
-    }
-    if (!settings.reconnect) {
-      break;
-    }
-    // The socket and the count go on; nothing is sent until a controller is back.
-    reader.close();
-    awaitController(reader);
-  }
   passes.finish();
+  const bool recorded = recorder.finish();
   printLine(ConsoleStream::Output, "Exiting...");
-  return 0;
+  return recorded ? 0 : 1;
 }

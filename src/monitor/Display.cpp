@@ -132,7 +132,9 @@ std::string screenText(const ScreenFacts& facts) {
                   kScreenRows, facts.columns, facts.rows);
     return wrapped(text, facts.columns, facts.rows);
   }
-  std::string screen = "joystick-udp-monitor on " + facts.listening + "    Ctrl+C ends\n";
+  static const char* const kRecording[] = {"", "    recording", "    recording cut short"};
+  std::string screen = "joystick-udp-monitor on " + facts.listening +
+                       kRecording[static_cast<int>(facts.recording)] + "    Ctrl+C ends\n";
   std::string from = "from " + (facts.source.empty() ? std::string("-") : facts.source);
   if (facts.senders > 1) {
     std::snprintf(text, sizeof text, "   senders %zu%s, also ", facts.senders,

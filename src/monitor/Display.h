@@ -37,6 +37,8 @@ struct ScreenFacts {
   bool haveFrame = false;             // channels holds a frame that arrived
   int channelCount = kFrameChannels;  // the channels each datagram carries, the rest blank
   int otherFrameChannels = 0;  // the latest datagram was a frame of this many channels instead
+  enum class Recording { No, On, CutShort };
+  Recording recording = Recording::No;                   // --record
   std::array<std::uint16_t, kFrameChannels> channels{};  // of the latest frame
   int columns = 80;                                      // the terminal's size
   int rows = 24;

@@ -15,6 +15,7 @@
 #include "monitor/LinkStats.h"
 #include "monitor/Output.h"
 #include "monitor/Requests.h"
+#include "monitor/SenderRecording.h"
 #include "monitor/Sources.h"
 #include "monitor/Terminal.h"
 #include "options/OptionParser.h"
@@ -44,6 +45,8 @@ void printHelp(const char* program) {
       "  --gamepad       label the channels as joystick-udp --gamepad fills them",
       "  --port <n>      listen on this UDP port instead",
       "  --channels <n>  take datagrams of the first 8 or 16 channels only",
+      "  --record <file> write the frames of the first sender heard to a new file,",
+      "                  a recording that joystick-udp --replay sends again",
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);
@@ -82,7 +85,8 @@ class SizeHints {
 
 // One line per datagram, a batch of them per write. A failed write is said once, on standard
 // error, and the lines go on being offered.
-int runPlain(DatagramSocket& socket, int channels, const Requests& requests) {
+void runPlain(DatagramSocket& socket, int channels, const Requests& requests,
+              SenderRecording& recording) {
   Output output(requests);
   SizeHints hints(channels);
   static char lines[DatagramSocket::kBatch * kPlainLineCapacity];
@@ -113,6 +117,7 @@ int runPlain(DatagramSocket& socket, int channels, const Requests& requests) {
         if (!decoded.frame) {
           hints.tell(datagram.size);
         }
+        recording.take(datagram, decoded);
         used += plainLine(lines + used, since.count(), source, datagram.size, decoded);
       }
       if (!output.write(lines, used) && !requests.stop() && !failureTold) {
@@ -122,7 +127,6 @@ int runPlain(DatagramSocket& socket, int channels, const Requests& requests) {
       }
     }
   }
-  return 0;
 }
 
 double milliseconds(Clock::duration duration) {
@@ -162,8 +166,8 @@ void suspend(Terminal& terminal, Requests& requests) {
   terminal.enter();
 }
 
-int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, int channels,
-              bool gamepadLayout, Requests& requests) {
+void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, int channels,
+               bool gamepadLayout, Requests& requests, SenderRecording& recording) {
   requests.handleScreen();
   Output output(requests);
   const SizeHints hints(channels);
@@ -200,6 +204,7 @@ int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, i
       for (std::size_t i = 0; i < count; ++i) {
         const Datagram& datagram = socket.datagram(i);
         const DecodedDatagram decoded = decode(datagram, channels);
+        recording.take(datagram, decoded);
         ++facts.datagrams;
         facts.malformed += decoded.frame ? 0 : 1;
         facts.outOfRange += decoded.outOfRange ? 1 : 0;
@@ -221,11 +226,13 @@ int runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, i
     // A size polled as well, where the system does not say when it changes (Windows).
     terminal.size(facts.columns, facts.rows);
     facts.dropped = socket.dropped();
+    facts.recording = !recording.on()   ? ScreenFacts::Recording::No
+                      : recording.cut() ? ScreenFacts::Recording::CutShort
+                                        : ScreenFacts::Recording::On;
     describeSenders(sources, latest, now, facts);
     terminal.show(screenText(facts), facts.rows);
     nextDraw = now + kRedraw;
   }
-  return 0;
 }
 
 int run(int argc, char* argv[], Requests& requests) {
@@ -233,10 +240,12 @@ int run(int argc, char* argv[], Requests& requests) {
   bool gamepadLayout = false;
   const char* portText = nullptr;
   const char* channelsText = nullptr;
+  const char* recordPath = nullptr;
   OptionParser options(program, "[options] [address]");
   options.flag("--gamepad", gamepadLayout);
   options.value("--port", portText);
   options.value("--channels", channelsText);
+  options.value("--record", recordPath);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       printHelp(program);
@@ -272,17 +281,30 @@ int run(int argc, char* argv[], Requests& requests) {
     return 1;
   }
   std::string reason;
-  switch (Terminal::available(reason)) {
+  const Terminal::Screen screen = Terminal::available(reason);
+  // On a screen, a cut recording is said once the screen is given back.
+  Recorder recorder;
+  if (recordPath != nullptr &&
+      !recorder.open(
+          recordPath, channels,
+          screen == Terminal::Screen::Yes ? Recorder::Tell::AtFinish : Recorder::Tell::AtOnce)) {
+    return 1;
+  }
+  SenderRecording recording(recordPath != nullptr ? &recorder : nullptr);
+  switch (screen) {
     case Terminal::Screen::NotATerminal:
-      return runPlain(socket, channels, requests);
+      runPlain(socket, channels, requests, recording);
+      break;
     case Terminal::Screen::Unable:
       printLine(ConsoleStream::Error, "No screen on this terminal (%s): one line per datagram",
                 reason.c_str());
-      return runPlain(socket, channels, requests);
+      runPlain(socket, channels, requests, recording);
+      break;
     case Terminal::Screen::Yes:
+      runScreen(socket, address, port, channels, gamepadLayout, requests, recording);
       break;
   }
-  return runScreen(socket, address, port, channels, gamepadLayout, requests);
+  return recording.finish(recordPath) ? 0 : 1;
 }
 
 }  // namespace

@@ -23,11 +23,13 @@ struct ArgumentCase {
   const char* device = nullptr;
   bool gamepad = false;
   const char* mappings = nullptr;
-  // The flags, as a word each: "reconnect", "on-change", "broadcast".
+  // The flags, as a word each: "reconnect", "on-change", "broadcast", "loop".
   std::vector<std::string> flags = {};
   std::uint16_t port = kDestinationPort;
   int channels = kFrameChannels;
   const char* misplaced = nullptr;
+  const char* record = nullptr;
+  const char* replay = nullptr;
 };
 
 bool has(const std::vector<std::string>& flags, const char* flag) {
@@ -66,6 +68,21 @@ TEST_P(ArgumentCount, SelectsTheSettingsOrPrintsUsage) {
   EXPECT_EQ(settings.port, c.port);
   EXPECT_EQ(settings.channels, c.channels);
   EXPECT_STREQ(settings.misplacedOption, c.misplaced);
+  EXPECT_EQ(settings.loop, has(c.flags, "loop"));
+  EXPECT_STREQ(settings.record, c.record);
+  EXPECT_STREQ(settings.replay, c.replay);
+}
+
+// A recording's options, parsed.
+ArgumentCase recording(std::vector<const char*> arguments, const char* record, const char* replay,
+                       bool loop) {
+  ArgumentCase c{std::move(arguments), "127.0.0.1", 5, ""};
+  c.record = record;
+  c.replay = replay;
+  if (loop) {
+    c.flags = {"loop"};
+  }
+  return c;
 }
 
 std::string usage(const std::string& program) {
@@ -136,6 +153,29 @@ INSTANTIATE_TEST_SUITE_P(
         // The option is named as it is declared, whichever way its value was to come.
         ArgumentCase{{"ju", "--port="}, nullptr, 0, "Option --port needs a value\n"},
         ArgumentCase{{"ju", "--channels"}, nullptr, 0, "Option --channels needs a value\n"}));
+
+// A recording stands in for the controller: the options that choose or wait for one do not go
+// with it, and --loop goes only with it.
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, ArgumentCount,
+    ::testing::Values(
+        recording({"ju", "--record", "out.csv"}, "out.csv", nullptr, false),
+        recording({"ju", "--replay=in.csv", "--loop", "--record", "again.csv"}, "again.csv",
+                  "in.csv", true),
+        ArgumentCase{{"ju", "--loop"}, nullptr, 0, "Option --loop goes with --replay\n"},
+        ArgumentCase{{"ju", "--replay", "in.csv", "--gamepad"},
+                     nullptr,
+                     0,
+                     "Option --gamepad does not go with --replay\n"},
+        ArgumentCase{{"ju", "--reconnect", "--replay", "in.csv"},
+                     nullptr,
+                     0,
+                     "Option --reconnect does not go with --replay\n"},
+        ArgumentCase{{"ju", "--replay", "in.csv", "--device", "1"},
+                     nullptr,
+                     0,
+                     "Option --device does not go with --replay\n"},
+        ArgumentCase{{"ju", "--replay"}, nullptr, 0, "Option --replay needs a value\n"}));
 
 // An option after the address is read as the plain command line reads it (so a plain command
 // line never changes), and the program says where options go.

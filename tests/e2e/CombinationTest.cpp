@@ -114,6 +114,31 @@ TEST_P(Combinations, WorkTogether) {
 const std::string kSending = "Sending data to 127.20.5.1:1066\n";
 const std::string kWaiting = "Waiting for a joystick to be plugged in\n";
 
+// Recordings of the test's own: three steps of axis 0, 100 ms apart, of 8 channels; button 0
+// pressed and released every 20 ms, of 24.
+const std::string kSteps = RECORDINGS "/steps.csv";
+const std::string kButtons = RECORDINGS "/buttons.csv";
+const std::vector<std::uint16_t> kStep0{1000, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+const std::vector<std::uint16_t> kStep1{1250, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+const std::vector<std::uint16_t> kStep2{2000, 1500, 1500, 1500, 1500, 1500, 1500, 1999};
+
+// The frame of 24 channels that a step of 8 makes: the rest at 1500.
+std::vector<unsigned char> whole(std::vector<std::uint16_t> step) {
+  step.resize(kFrameChannels, kChannelNeutral);
+  return wireBytes(step);
+}
+
+// The datagrams, each run of the same one as one.
+std::vector<std::vector<unsigned char>> distinct(const std::vector<Datagram>& datagrams) {
+  std::vector<std::vector<unsigned char>> runs;
+  for (const Datagram& datagram : datagrams) {
+    if (runs.empty() || runs.back() != datagram.bytes) {
+      runs.push_back(datagram.bytes);
+    }
+  }
+  return runs;
+}
+
 // Every datagram that repeats the one before it comes a floor after it, never sooner (load only
 // makes it later).
 void repeatsOnlyAtTheFloor(const std::vector<Datagram>& datagrams, milliseconds floor) {
@@ -244,6 +269,70 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Outcome& o) {
                       ASSERT_EQ(o.monitorLines.size(), 3u);
                       EXPECT_EQ(o.monitorLines[0], shown(kTestPadFrame));
+                    }}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Replays, Combinations,
+    ::testing::Values(
+        // A recording in place of a controller, at a fixed rate: each frame in its turn, the
+        // channels it lacks at rest, the end of the file as an unplug; SDL never starts.
+        Combination{"ReplayAtAFixedRate",
+                    {"--replay", kSteps, "127.20.5.1", "1000"},
+                    {},
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    0,
+                    "Replaying " + kSteps + ": 3 frame(s) of 8 channels over 0.200 s\n" + kSending +
+                        "Exiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      EXPECT_EQ(o.sender.sdlInits, 0);
+                      EXPECT_EQ(distinct(o.sender.datagrams),
+                                (std::vector<std::vector<unsigned char>>{
+                                    whole(kStep0), whole(kStep1), whole(kStep2)}));
+                    }},
+        // --on-change and --channels on a replay as on a controller: button 0 changes every
+        // 20 ms, but only channels 0 to 7 go out, so one frame and the floor's repeats do.
+        Combination{"ReplayOnChangeWithEightChannels",
+                    {"--replay", kButtons, "--on-change", "--channels", "8", "127.20.5.1", "1"},
+                    {},
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    0,
+                    "Replaying " + kButtons + ": 11 frame(s) of 24 channels over 0.200 s\n" +
+                        kSending + "Exiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      ASSERT_FALSE(o.sender.datagrams.empty());
+                      EXPECT_EQ(distinct(o.sender.datagrams),
+                                (std::vector<std::vector<unsigned char>>{
+                                    wireBytes({1000, 1500, 1500, 1500, 1500, 1500, 1500, 1500})}));
+                      repeatsOnlyAtTheFloor(o.sender.datagrams, milliseconds(1000));
+                    }},
+        // With --on-change each frame goes out once, as its time comes, and --loop starts the
+        // file again after a round of 300 ms.
+        Combination{"ReplayOnChangeInALoop",
+                    {"--replay", kSteps, "--loop", "--on-change", "127.20.5.1", "1"},
+                    {},
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    7,
+                    "Replaying " + kSteps + " in a loop: 3 frame(s) of 8 channels over 0.200 s\n" +
+                        kSending,
+                    "",
+                    [](const Outcome& o) {
+                      const auto runs = distinct(o.sender.datagrams);
+                      ASSERT_GE(runs.size(), 7u);
+                      for (std::size_t i = 0; i < runs.size(); ++i) {
+                        const std::vector<std::uint16_t>& step = i % 3 == 0   ? kStep0
+                                                                 : i % 3 == 1 ? kStep1
+                                                                              : kStep2;
+                        EXPECT_EQ(runs[i], whole(step)) << "frame " << i;
+                      }
                     }}),
     [](const auto& test) { return std::string(test.param.what); });
 

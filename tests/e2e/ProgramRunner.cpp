@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +189,7 @@ struct Watch {
 };
 
 struct Followed {
+  long maxResidentKiB = 0;
   int status = -1;
   int terminatedBy = 0;
   bool killed = false;
@@ -231,7 +233,9 @@ Followed follow(const Spawned& child, Watch& watch, std::string& out, std::strin
       signalled = Clock::now();
       kill(child.pid, watch.signal);
     }
-    if (!ended && waitpid(child.pid, &status, WNOHANG) == child.pid) {
+    rusage usage{};
+    if (!ended && wait4(child.pid, &status, WNOHANG, &usage) == child.pid) {
+      followed.maxResidentKiB = usage.ru_maxrss;
       ended = true;
       if (signalled != Clock::time_point{}) {
         followed.afterSignal = Clock::now() - signalled;
@@ -399,6 +403,7 @@ RunResult runProgram(const RunOptions& options) {
     take(receiver->drain());
   }
   result.status = followed.status;
+  result.maxResidentKiB = followed.maxResidentKiB;
   result.terminatedBy = followed.terminatedBy;
   result.timedOut = followed.killed;
   result.partialReads = watch.partialReads;

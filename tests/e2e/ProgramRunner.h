@@ -41,8 +41,9 @@ struct RunResult {
   std::string err;  // empty when the streams are merged
   std::vector<Datagram> datagrams;
   std::vector<std::chrono::nanoseconds> arrivals;  // of every datagram, also with arrivalsOnly
-  int partialReads = 0;  // reads of a console pipe that ended inside a line
-  int sdlInits = 0;      // SDL_Init calls the program made
+  int partialReads = 0;     // reads of a console pipe that ended inside a line
+  int sdlInits = 0;         // SDL_Init calls the program made
+  long maxResidentKiB = 0;  // the most memory it held
 };
 
 // Fails the calling test (with the reason) when the program cannot be started, and when it has

@@ -20,6 +20,7 @@
 #include "e2e/SenderLines.h"
 #include "support/FailingDestinations.h"
 #include "support/Lines.h"
+#include "support/TemporaryFile.h"
 #include "support/TestPad.h"
 
 namespace {
@@ -697,36 +698,6 @@ TEST(Program, ReadsTheChosenPadAsAGamepad) {
             wireBytes({1999, 1250, 1500, 1500, 1999, 1000, 1500, 1500, 1000, 2000, 1000, 1000,
                        1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 2000}));
 }
-
-// A file of the test's own, removed when it goes.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& contents) {
-    char path[] = "/tmp/joystick-udp-mappings-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
-      ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno);
-      return;
-    }
-    path_ = path;
-    const bool whole =
-        write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
-    close(fd);
-    EXPECT_TRUE(whole) << "cannot write " << path_;
-  }
-  ~TemporaryFile() {
-    if (!path_.empty()) {
-      std::remove(path_.c_str());
-    }
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A pad that SDL has no mapping for becomes a gamepad through a mapping file for its GUID, which
 // --list shows.

@@ -1,0 +1,22 @@
+#include "monitor/SenderRecording.h"
+
+#include "console/Console.h"
+#include "monitor/Sources.h"
+
+bool SenderRecording::finish(const char* path) {
+  if (recorder_ == nullptr) {
+    return true;
+  }
+  const bool complete = recorder_->finish();
+  if (otherSenders_ > 0) {
+    char sender[kSourceTextSize];
+    sourceText(address_, port_, sender);
+    printLine(ConsoleStream::Error, "Left out of %s: %llu frame(s) from senders other than %s",
+              path, static_cast<unsigned long long>(otherSenders_), sender);
+  }
+  if (outOfRange_ > 0) {
+    printLine(ConsoleStream::Error, "Left out of %s: %llu frame(s) with values outside 1000..2000",
+              path, static_cast<unsigned long long>(outOfRange_));
+  }
+  return complete;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include "monitor/DatagramSocket.h"
+#include "record/Recorder.h"
+#include "wire/FrameCodec.h"
+
+// What the monitor's --record writes: the frames of the first sender it hears, as they arrive, so
+// that the file replays as that sender's stream. Frames from other senders, and frames with a
+// value outside 1000..2000, which no recording holds, are left out and counted, and said when it
+// finishes. Give it every datagram; it owns nothing but the counts.
+class SenderRecording {
+ public:
+  // recorder is open, or null for a monitor that records nothing.
+  explicit SenderRecording(Recorder* recorder) : recorder_(recorder) {}
+  SenderRecording(const SenderRecording&) = delete;
+  SenderRecording& operator=(const SenderRecording&) = delete;
+
+  bool on() const { return recorder_ != nullptr; }
+  bool cut() const { return recorder_ != nullptr && recorder_->cut(); }
+
+  void take(const Datagram& datagram, const DecodedDatagram& decoded) {
+    if (recorder_ == nullptr || !decoded.frame) {
+      return;
+    }
+    if (!heard_) {
+      heard_ = true;
+      address_ = datagram.address;
+      port_ = datagram.port;
+    }
+    if (datagram.address != address_ || datagram.port != port_) {
+      ++otherSenders_;
+    } else if (decoded.outOfRange) {
+      ++outOfRange_;
+    } else {
+      recorder_->record(datagram.arrival, decoded.channels.data());
+    }
+  }
+
+  // Finishes the file and says what was left out of it (path names it); true when every frame
+  // it was to hold is in it.
+  bool finish(const char* path);
+
+ private:
+  Recorder* const recorder_;
+  bool heard_ = false;         // address_ and port_ are the sender's
+  std::uint32_t address_ = 0;  // network byte order
+  std::uint16_t port_ = 0;
+  std::uint64_t otherSenders_ = 0;
+  std::uint64_t outOfRange_ = 0;
+};

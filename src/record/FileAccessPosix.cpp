@@ -1,0 +1,88 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "record/FileAccess.h"
+
+InputFile::~InputFile() {
+  if (handle_ >= 0) {
+    close(static_cast<int>(handle_));
+  }
+}
+
+bool InputFile::open(const char* path, std::string& why) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    why = S_ISDIR(status.st_mode) ? "is a directory" : std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+long InputFile::read(char* data, std::size_t size, std::string& why) {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), data, size);
+    if (got >= 0) {
+      return static_cast<long>(got);
+    }
+    if (errno != EINTR) {
+      why = std::strerror(errno);
+      return -1;
+    }
+  }
+}
+
+bool InputFile::rewind(std::string& why) {
+  if (lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+OutputFile::~OutputFile() {
+  if (handle_ >= 0) {
+    close(static_cast<int>(handle_));
+  }
+}
+
+bool OutputFile::create(const char* path, std::string& why) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = errno == EEXIST ? "it exists already" : std::strerror(errno);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool OutputFile::write(const char* data, std::size_t size, std::size_t& written, std::string& why) {
+  written = 0;
+  while (written < size) {
+    const ssize_t wrote = ::write(static_cast<int>(handle_), data + written, size - written);
+    if (wrote < 0 && errno == EINTR) {
+      continue;
+    }
+    if (wrote <= 0) {
+      why = wrote < 0 ? std::strerror(errno) : "nothing was written";
+      return false;
+    }
+    written += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+bool OutputFile::truncate(std::uint64_t size) {
+  return ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0 &&
+         lseek(static_cast<int>(handle_), 0, SEEK_END) >= 0;
+}

@@ -1,0 +1,130 @@
+#include "record/Recorder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/Console.h"
+#include "record/RecordingFormat.h"
+
+namespace {
+// How often the writing thread looks for lines, when the buffer is not filling fast.
+constexpr std::chrono::milliseconds kWriteEvery(20);
+}  // namespace
+
+bool Recorder::open(const char* path, int channels, Tell tell) {
+  path_ = path;
+  channels_ = channels;
+  tell_ = tell;
+  std::string why;
+  const std::string header = recordingHeader(channels);
+  std::size_t written = 0;
+  if (!file_.create(path, why) || !file_.write(header.data(), header.size(), written, why)) {
+    printLine(ConsoleStream::Error, "Cannot record to %s: %s", path, why.c_str());
+    return false;
+  }
+  fileSize_ = whole_ = header.size();
+  buffer_ = std::make_unique<char[]>(capacity_);
+  opened_ = true;
+  writer_ = std::thread([this] { writeForever(); });
+  return true;
+}
+
+void Recorder::record(Clock::time_point when, const std::uint16_t* channels) {
+  if (!opened_ || cut_.load(std::memory_order_relaxed)) {
+    return;
+  }
+  if (!anyFrame_) {
+    anyFrame_ = true;
+    start_ = when;
+  }
+  char line[kFrameLineCapacity];
+  const auto microseconds =
+      std::chrono::duration_cast<std::chrono::microseconds>(when - start_).count();
+  const std::size_t size = frameLine(microseconds, channels, channels_, line);
+  const std::size_t head = head_.load(std::memory_order_relaxed);
+  const std::size_t used = head - tail_.load(std::memory_order_acquire);
+  if (capacity_ - used < size) {
+    cutShort("the disk did not keep up");
+    return;
+  }
+  const std::size_t at = head % capacity_;
+  const std::size_t first = std::min(size, capacity_ - at);
+  std::memcpy(buffer_.get() + at, line, first);
+  std::memcpy(buffer_.get(), line + first, size - first);
+  head_.store(head + size, std::memory_order_release);
+  if (used + size > capacity_ / 2 && !nudged_.exchange(true)) {
+    wake_.notify_one();  // only while the disk falls behind
+  }
+}
+
+void Recorder::cutShort(const char* reason) {
+  if (cut_.exchange(true)) {
+    return;  // said once
+  }
+  if (tell_ == Tell::AtOnce) {
+    printLine(ConsoleStream::Error, "Recording %s cut short: %s", path_, reason);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  cutReason_ = reason;
+}
+
+void Recorder::drain() {
+  const std::size_t head = head_.load(std::memory_order_acquire);
+  std::size_t tail = tail_.load(std::memory_order_relaxed);
+  std::string why;
+  while (tail != head && !writeFailed_) {
+    const std::size_t at = tail % capacity_;
+    const std::size_t size = std::min(head - tail, capacity_ - at);
+    const char* const data = buffer_.get() + at;
+    std::size_t written = 0;
+    const bool wrote = file_.write(data, size, written, why);
+    // The file ends after its last whole line, so that what it holds replays.
+    for (std::size_t i = written; i > 0; --i) {
+      if (data[i - 1] == '\n') {
+        whole_ = fileSize_ + i;
+        break;
+      }
+    }
+    fileSize_ += written;
+    if (!wrote) {
+      writeFailed_ = true;  // what follows is lost; what is in the file stays
+      file_.truncate(whole_);
+      cutShort(why.c_str());
+      break;
+    }
+    tail += size;
+  }
+  tail_.store(head, std::memory_order_release);
+}
+
+void Recorder::writeForever() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait_for(lock, kWriteEvery, [this] { return stop_ || nudged_.load(); });
+    const bool last = stop_;
+    lock.unlock();
+    nudged_ = false;
+    drain();  // after a cut, the lines before it still go out
+    lock.lock();
+    if (last) {
+      return;
+    }
+  }
+}
+
+bool Recorder::finish() {
+  if (!opened_ || finished_) {
+    return !cut_;
+  }
+  finished_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  writer_.join();
+  if (cut_ && tell_ == Tell::AtFinish) {
+    printLine(ConsoleStream::Error, "Recording %s cut short: %s", path_, cutReason_.c_str());
+  }
+  return !cut_;
+}

@@ -1,0 +1,159 @@
+#include "record/RecordingReader.h"
+
+#include <cstring>
+#include <string>
+
+#include "console/Console.h"
+#include "record/RecordingFormat.h"
+
+namespace {
+
+constexpr std::size_t kBuffer = 64 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Nanoseconds as milliseconds, with the decimals they need.
+std::string millisecondsText(std::int64_t nanoseconds) {
+  std::string text = std::to_string(nanoseconds / 1000000);
+  std::int64_t fraction = nanoseconds % 1000000;
+  if (fraction != 0) {
+    std::string digits = std::to_string(fraction + 1000000).substr(1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    text += "." + digits;
+  }
+  return text;
+}
+
+}  // namespace
+
+RecordingReader::RecordingReader() : buffer_(std::make_unique<char[]>(kBuffer)) {}
+
+void RecordingReader::tell(const char* what) const {
+  printLine(ConsoleStream::Error, "Cannot replay %s: %s", path_, what);
+}
+
+void RecordingReader::tellAtLine(const std::string& what) const {
+  printLine(ConsoleStream::Error, "Cannot replay %s: line %llu: %s", path_,
+            static_cast<unsigned long long>(lineNumber_), what.c_str());
+}
+
+bool RecordingReader::open(const char* path) {
+  path_ = path;
+  std::string why;
+  if (!file_.open(path, why)) {
+    tell(why.c_str());
+    return false;
+  }
+  std::string_view line;
+  Line got = Line::Got;
+  while ((got = nextLine(line)) == Line::Got && isCommentOrBlank(line)) {
+  }
+  if (got == Line::End) {
+    tell(lineNumber_ == 0 || (lineNumber_ == 1 && line.empty()) ? "is empty"
+                                                                : "holds no header row");
+    return false;
+  }
+  if (got == Line::Failed) {
+    return false;
+  }
+  channels_ = headerChannels(line);
+  if (channels_ == 0) {
+    tellAtLine("not a recording: the header row time_ms,axis0,... belongs here");
+    return false;
+  }
+  headerLine_ = lineNumber_;
+  return true;
+}
+
+RecordingReader::Line RecordingReader::nextLine(std::string_view& line) {
+  for (;;) {
+    const char* const from = buffer_.get() + start_;
+    const void* const newline = std::memchr(from, '\n', end_ - start_);
+    if (newline != nullptr || (ended_ && start_ < end_)) {
+      const char* const to =
+          newline != nullptr ? static_cast<const char*>(newline) : buffer_.get() + end_;
+      line = std::string_view(from, static_cast<std::size_t>(to - from));
+      start_ = static_cast<std::size_t>(to - buffer_.get()) + (newline != nullptr ? 1 : 0);
+      if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+      }
+      if (lineNumber_++ == 0 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        line.remove_prefix(kByteOrderMark.size());
+      }
+      if (line.size() > kLongestLine) {
+        tellAtLine("longer than " + std::to_string(kLongestLine) + " bytes");
+        return Line::Failed;
+      }
+      return Line::Got;
+    }
+    if (ended_) {
+      return Line::End;
+    }
+    // Keeps the line begun, and reads more after it.
+    std::memmove(buffer_.get(), from, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    if (end_ == kBuffer) {
+      ++lineNumber_;
+      tellAtLine("longer than " + std::to_string(kLongestLine) + " bytes");
+      return Line::Failed;
+    }
+    std::string why;
+    const long got = file_.read(buffer_.get() + end_, kBuffer - end_, why);
+    if (got < 0) {
+      tell(("cannot be read (" + why + ")").c_str());
+      return Line::Failed;
+    }
+    ended_ = got == 0;
+    end_ += static_cast<std::size_t>(got);
+  }
+}
+
+RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint16_t* values) {
+  std::string_view line;
+  for (;;) {
+    switch (nextLine(line)) {
+      case Line::End:
+        return Next::End;
+      case Line::Failed:
+        return Next::Bad;
+      case Line::Got:
+        break;
+    }
+    if (!isCommentOrBlank(line)) {
+      break;
+    }
+  }
+  std::string wrong;
+  if (!readFrameLine(line, channels_, nanoseconds, values, wrong)) {
+    tellAtLine(wrong);
+    return Next::Bad;
+  }
+  if (anyFrame_ && nanoseconds < lastTime_) {
+    tellAtLine("time goes back: " + millisecondsText(nanoseconds) + " after " +
+               millisecondsText(lastTime_));
+    return Next::Bad;
+  }
+  anyFrame_ = true;
+  lastTime_ = nanoseconds;
+  return Next::Frame;
+}
+
+bool RecordingReader::rewind() {
+  std::string why;
+  if (!file_.rewind(why)) {
+    tell(("cannot be read (" + why + ")").c_str());
+    return false;
+  }
+  start_ = end_ = 0;
+  ended_ = false;
+  lineNumber_ = 0;
+  anyFrame_ = false;
+  std::string_view line;
+  while (lineNumber_ < headerLine_) {
+    if (nextLine(line) != Line::Got) {
+      tell("changed while it was replayed");
+      return false;
+    }
+  }
+  return true;
+}

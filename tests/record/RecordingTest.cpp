@@ -1,0 +1,313 @@
+// The recording's format, read and written: lines, bad files with their messages, the replay's
+// schedule, and the writer.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "record/Recorder.h"
+#include "record/RecordingFormat.h"
+#include "record/RecordingPlayer.h"
+#include "record/RecordingReader.h"
+#include "support/CapturedOutput.h"
+#include "support/TemporaryFile.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kHeader8 = "time_ms,axis0,axis1,axis2,axis3,axis4,axis5,axis6,axis7\n";
+
+std::string header(int channels) {
+  std::string line = "time_ms";
+  for (int channel = 0; channel < channels; ++channel) {
+    line += "," + channelName(channel);
+  }
+  return line + "\n";
+}
+
+TEST(RecordingFormat, WritesAFrameAsMillisecondsAndValues) {
+  const std::uint16_t channels[] = {1000, 1500, 2000};
+  char line[kFrameLineCapacity];
+  EXPECT_EQ(std::string(line, frameLine(0, channels, 3, line)), "0.000,1000,1500,2000\n");
+  EXPECT_EQ(std::string(line, frameLine(20013, channels, 1, line)), "20.013,1000\n");
+  EXPECT_EQ(std::string(line, frameLine(3'600'000'001, channels, 2, line)),
+            "3600000.001,1000,1500\n");
+  EXPECT_EQ(recordingHeader(8),
+            "# joystick-udp recording: 8 channels a frame, its time in milliseconds from the "
+            "start\n" +
+                kHeader8);
+  EXPECT_EQ(channelName(7), "axis7");
+  EXPECT_EQ(channelName(8), "button0");
+  EXPECT_EQ(channelName(23), "button15");
+}
+
+struct HeaderCase {
+  std::string line;
+  int channels;
+};
+
+class HeaderRow : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderRow, NamesTheChannelCount) {
+  EXPECT_EQ(headerChannels(GetParam().line), GetParam().channels) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HeaderRow,
+    ::testing::Values(HeaderCase{header(8).substr(0, header(8).size() - 1), 8},
+                      HeaderCase{header(16).substr(0, header(16).size() - 1), 16},
+                      HeaderCase{header(24).substr(0, header(24).size() - 1), 24},
+                      // As a spreadsheet may save it: quoted, spaced, in capitals.
+                      HeaderCase{"\"time_ms\", \"axis0\",AXIS1,axis2,axis3,axis4,axis5,axis6,Axis7",
+                                 8},
+                      HeaderCase{"time_ms,axis0,axis1", 0}, HeaderCase{"", 0},
+                      HeaderCase{"time,axis0,axis1,axis2,axis3,axis4,axis5,axis6,axis7", 0},
+                      HeaderCase{"time_ms,axis1,axis0,axis2,axis3,axis4,axis5,axis6,axis7", 0},
+                      HeaderCase{"\x89PNG\r\n", 0}));
+
+struct FrameLineCase {
+  std::string line;
+  std::int64_t nanoseconds;  // when it reads
+  std::string wrong;         // what it says otherwise
+};
+
+class FrameRow : public ::testing::TestWithParam<FrameLineCase> {};
+
+TEST_P(FrameRow, ReadsOrSaysWhatIsWrong) {
+  std::int64_t nanoseconds = -1;
+  std::uint16_t values[8] = {};
+  std::string wrong;
+  const bool read = readFrameLine(GetParam().line, 8, nanoseconds, values, wrong);
+  EXPECT_EQ(read, GetParam().wrong.empty()) << wrong;
+  EXPECT_EQ(wrong, GetParam().wrong);
+  if (read) {
+    EXPECT_EQ(nanoseconds, GetParam().nanoseconds);
+    EXPECT_EQ(values[0], 1000);
+    EXPECT_EQ(values[7], 2000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FrameRow,
+    ::testing::Values(
+        FrameLineCase{"0,1000,1500,1500,1500,1500,1500,1500,2000", 0, ""},
+        FrameLineCase{"20.013,1000,1500,1500,1500,1500,1500,1500,2000", 20'013'000, ""},
+        FrameLineCase{"0.0000019,1000,1500,1500,1500,1500,1500,1500,2000", 1, ""},
+        FrameLineCase{" \"7\" , 1000 ,1500,1500,1500,1500,1500,1500,\"2000\"", 7'000'000, ""},
+        FrameLineCase{"0,1000,1500,1500,1500,1500,1500,1500", 0, "7 values, the header says 8"},
+        FrameLineCase{"0,1000,1500,1500,1500,1500,1500,1500,2000,1500", 0,
+                      "9 values, the header says 8"},
+        FrameLineCase{"abc,1000,1500,1500,1500,1500,1500,1500,2000", 0,
+                      "time is not a number of milliseconds: abc"},
+        FrameLineCase{"-5,1000,1500,1500,1500,1500,1500,1500,2000", 0,
+                      "time is not a number of milliseconds: -5"},
+        FrameLineCase{"1e3,1000,1500,1500,1500,1500,1500,1500,2000", 0,
+                      "time is not a number of milliseconds: 1e3"},
+        FrameLineCase{"0,1000,1500,1500,1500,1500,2150,1500,2000", 0,
+                      "channel 5 (axis5) is 2150, outside 1000..2000"},
+        FrameLineCase{"0,999,1500,1500,1500,1500,1500,1500,2000", 0,
+                      "channel 0 (axis0) is 999, outside 1000..2000"},
+        FrameLineCase{"0,1000,1500,1500,1500,1500,1500,1500,99999999999", 0,
+                      "channel 7 (axis7) is 99999999999, outside 1000..2000"},
+        FrameLineCase{"0,1000,1500,1500,1500.5,1500,1500,1500,2000", 0,
+                      "channel 3 (axis3) is not a whole number: 1500.5"},
+        // Text from the file is shown without controls of the terminal's.
+        FrameLineCase{"0,1000,\x1b[2J,1500,1500,1500,1500,1500,2000", 0,
+                      "channel 1 (axis1) is not a whole number: ?[2J"},
+        FrameLineCase{"0,1000,,1500,1500,1500,1500,1500,2000", 0,
+                      "channel 1 (axis1) is not a whole number: "}));
+
+struct FileCase {
+  const char* what;
+  std::string contents;
+  std::string error;  // after "Cannot replay <file>: "; empty for a good file
+  std::size_t frames = 0;
+};
+
+class RecordingFile : public ::testing::TestWithParam<FileCase> {};
+
+// A file is read through once before anything is sent: what is wrong with it is said with the
+// line it is in.
+TEST_P(RecordingFile, ReadsOrSaysWhereItIsWrong) {
+  const FileCase& c = GetParam();
+  const TemporaryFile file(c.contents);
+  CapturedOutput output;
+  RecordingPlayer player;
+  const bool opened = player.open(file.path().c_str(), false);
+  EXPECT_EQ(opened, c.error.empty());
+  EXPECT_EQ(output.out(), "");
+  EXPECT_EQ(output.err(), c.error.empty() ? "" : "Cannot replay " + file.path() + ": " + c.error);
+  if (opened) {
+    EXPECT_EQ(player.frames(), c.frames);
+  }
+}
+
+const std::string kFrame8 = "1000,1500,1500,1500,1500,1500,1500,2000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RecordingFile,
+    ::testing::Values(
+        FileCase{"Plain", "# a comment\n" + kHeader8 + "0," + kFrame8 + "\n20," + kFrame8 + "\n",
+                 "", 2},
+        // As a spreadsheet on Windows saves it: a byte-order mark, CR LF, a blank last row.
+        FileCase{"FromASpreadsheet",
+                 "\xEF\xBB\xBFtime_ms,axis0,axis1,axis2,axis3,axis4,axis5,axis6,axis7\r\n0," +
+                     kFrame8 + "\r\n20," + kFrame8 + "\r\n,,,,,,,,\r\n",
+                 "", 2},
+        FileCase{"NoLastNewline", kHeader8 + "0," + kFrame8, "", 1},
+        FileCase{"SameTimeTwice", kHeader8 + "5," + kFrame8 + "\n5," + kFrame8 + "\n", "", 2},
+        FileCase{"Empty", "", "is empty\n"},
+        FileCase{"OnlyComments", "# nothing\n\n", "holds no header row\n"},
+        FileCase{"HeaderOnly", kHeader8, "holds no frames\n"},
+        FileCase{"NotARecording", "\x89PNG\r\n\x1a\n",
+                 "line 1: not a recording: the header row time_ms,axis0,... belongs here\n"},
+        FileCase{"ValueOutOfRange",
+                 kHeader8 + "0," + kFrame8 + "\n20,1000,1500,1500,1500,1500,2150,1500,2000\n",
+                 "line 3: channel 5 (axis5) is 2150, outside 1000..2000\n"},
+        FileCase{"TimeGoesBack", kHeader8 + "# two\n20," + kFrame8 + "\n10.5," + kFrame8 + "\n",
+                 "line 4: time goes back: 10.5 after 20\n"},
+        FileCase{"TooFewValues",
+                 header(24) + "0,1000,1500,1500,1500,1500,1500,1500,1500,1500,1500,1500,1500,1500,"
+                              "1500,1500,1500,1500\n",
+                 "line 2: 17 values, the header says 24\n"},
+        FileCase{"LineTooLong", kHeader8 + std::string(5000, '1') + "\n",
+                 "line 2: longer than 4096 bytes\n"}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+TEST(RecordingFile, SaysWhyItCannotBeOpened) {
+  const TemporaryFile missing;
+  CapturedOutput output;
+  RecordingPlayer player;
+  EXPECT_FALSE(player.open(missing.path().c_str(), false));
+  EXPECT_EQ(output.err().rfind("Cannot replay " + missing.path() + ": ", 0), 0u) << output.err();
+  EXPECT_GT(output.err().size(), ("Cannot replay " + missing.path() + ": \n").size());
+}
+
+struct ReadCase {
+  int atMs;                                  // when the read is made, from the first
+  std::vector<std::uint16_t> firstChannels;  // channels 0 and 8, or none when the read fails
+};
+
+struct ScheduleCase {
+  const char* what;
+  std::string frames;  // the lines after an 8-channel header: "time,channel 0"
+  bool loop;
+  std::vector<ReadCase> reads;
+};
+
+class Replay : public ::testing::TestWithParam<ScheduleCase> {};
+
+// The state at each moment is the last frame whose time has come; the read that reaches the last
+// frame gives it, and the next fails, unless the file loops.
+TEST_P(Replay, GivesTheFrameWhoseTimeHasCome) {
+  const ScheduleCase& c = GetParam();
+  std::string contents = kHeader8;
+  for (std::size_t start = 0; start < c.frames.size();) {
+    const std::size_t end = c.frames.find(';', start);
+    contents += c.frames.substr(start, end - start) + ",1500,1500,1500,1500,1500,1500,1500\n";
+    start = end == std::string::npos ? c.frames.size() : end + 1;
+  }
+  const TemporaryFile file(contents);
+  RecordingPlayer player;
+  ASSERT_TRUE(player.open(file.path().c_str(), c.loop));
+  const RecordingPlayer::Clock::time_point start{std::chrono::hours(1000)};
+  ChannelFrame frame;
+  for (const ReadCase& read : c.reads) {
+    const bool got = player.readAt(start + milliseconds(read.atMs), frame);
+    ASSERT_EQ(got, !read.firstChannels.empty()) << "at " << read.atMs << " ms";
+    if (got) {
+      ASSERT_EQ(frame.size(), 24u);
+      EXPECT_EQ(frame[0], read.firstChannels[0]) << "at " << read.atMs << " ms";
+      EXPECT_EQ(frame[8], kChannelNeutral) << "a channel the file does not carry";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, Replay,
+    ::testing::Values(
+        ScheduleCase{
+            "Steps",
+            "0,1000;100,1100;200,1200",
+            false,
+            {{0, {1000}}, {99, {1000}}, {100, {1100}}, {150, {1100}}, {250, {1200}}, {260, {}}}},
+        // Before the first frame's time every channel rests.
+        ScheduleCase{
+            "LateStart", "50,1000", false, {{0, {1500}}, {49, {1500}}, {50, {1000}}, {51, {}}}},
+        // A read that is very late skips the frames whose time has passed.
+        ScheduleCase{"SlowReads",
+                     "0,1000;10,1010;20,1020;30,1030",
+                     false,
+                     {{0, {1000}}, {25, {1020}}, {40, {1030}}, {41, {}}}},
+        // A round lasts to the last frame's time and the gap before it.
+        ScheduleCase{"Loop",
+                     "0,1000;100,1100",
+                     true,
+                     {{0, {1000}},
+                      {100, {1100}},
+                      {199, {1100}},
+                      {200, {1000}},
+                      {300, {1100}},
+                      {400 * 1000, {1000}},
+                      {400 * 1000 + 150, {1100}}}},
+        ScheduleCase{
+            "LoopOfOneFrame", "0,1200", true, {{0, {1200}}, {1000, {1200}}, {5000, {1200}}}}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// A recording of what it is given, each frame's time from the first, never over a file that is
+// there.
+TEST(Recorder, WritesEveryFrameAndKeepsWhatIsThere) {
+  const TemporaryFile file;
+  {
+    Recorder recorder;
+    CapturedOutput output;
+    ASSERT_TRUE(recorder.open(file.path().c_str(), 8)) << output.err();
+    const Recorder::Clock::time_point start{std::chrono::hours(5)};
+    const std::uint16_t first[8] = {1000, 1500, 1500, 1500, 1500, 1500, 1500, 2000};
+    const std::uint16_t second[8] = {2000, 1500, 1500, 1500, 1500, 1500, 1500, 1000};
+    recorder.record(start, first);
+    recorder.record(start + std::chrono::microseconds(20'013), second);
+    EXPECT_TRUE(recorder.finish());
+    EXPECT_EQ(output.err(), "");
+  }
+  EXPECT_EQ(file.contents(), recordingHeader(8) + "0.000," + kFrame8 +
+                                 "\n20.013,2000,1500,1500,1500,1500,1500,1500,1000\n");
+  CapturedOutput output;
+  Recorder again;
+  EXPECT_FALSE(again.open(file.path().c_str(), 8));
+  EXPECT_EQ(output.err(), "Cannot record to " + file.path() + ": it exists already\n");
+  EXPECT_EQ(file.contents().rfind(recordingHeader(8), 0), 0u);
+}
+
+// What the recorder writes reads back the same, frame for frame.
+TEST(Recorder, WritesWhatThePlayerReads) {
+  const TemporaryFile file;
+  {
+    Recorder recorder;
+    ASSERT_TRUE(recorder.open(file.path().c_str(), 24));
+    std::uint16_t values[24];
+    for (int frame = 0; frame < 1000; ++frame) {
+      for (int channel = 0; channel < 24; ++channel) {
+        values[channel] = static_cast<std::uint16_t>(1000 + (frame * 7 + channel) % 1001);
+      }
+      recorder.record(Recorder::Clock::time_point{} + std::chrono::microseconds(frame * 1500),
+                      values);
+    }
+    ASSERT_TRUE(recorder.finish());
+  }
+  RecordingReader reader;
+  ASSERT_TRUE(reader.open(file.path().c_str()));
+  std::uint16_t values[24];
+  std::int64_t nanoseconds = 0;
+  for (int frame = 0; frame < 1000; ++frame) {
+    ASSERT_EQ(reader.next(nanoseconds, values), RecordingReader::Next::Frame);
+    EXPECT_EQ(nanoseconds, frame * 1'500'000LL);
+    EXPECT_EQ(values[23], 1000 + (frame * 7 + 23) % 1001);
+  }
+  EXPECT_EQ(reader.next(nanoseconds, values), RecordingReader::Next::End);
+}
+
+}  // namespace
