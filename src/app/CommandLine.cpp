@@ -38,6 +38,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.value("--record", settings.record);
   options.value("--replay", settings.replay);
   options.flag("--loop", settings.loop);
+  options.flag("--hats", settings.joystick.hats);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       settings.action = Action::Help;
@@ -61,6 +62,13 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
     printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", channels);
     return false;
   }
+  if (settings.joystick.hats && settings.joystick.gamepad) {
+    // The gamepad layout carries the D-pad as buttons already, and has no axis channel free.
+    printLine(ConsoleStream::Error,
+              "Option --hats does not go with --gamepad, whose layout "
+              "carries the D-pad as buttons");
+    return false;
+  }
   if (settings.loop && settings.replay == nullptr) {
     printLine(ConsoleStream::Error, "Option --loop goes with --replay");
     return false;
@@ -71,7 +79,8 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
       {"--device", settings.joystick.device != nullptr},
       {"--gamepad", settings.joystick.gamepad},
       {"--mappings", settings.joystick.mappings != nullptr},
-      {"--reconnect", settings.reconnect}};
+      {"--reconnect", settings.reconnect},
+      {"--hats", settings.joystick.hats}};
   for (const auto& [name, given] : controllerOptions) {
     if (settings.replay != nullptr && given) {
       printLine(ConsoleStream::Error, "Option %s does not go with --replay", name);
@@ -122,6 +131,9 @@ void printHelp(const char* program) {
       "  --port <n>         send to this UDP port instead",
       "  --channels <n>     send only the first 8 or 16 channels (16 or 32 bytes)",
       "  --broadcast        allow a broadcast address, such as a subnet's x.x.x.255",
+      "  --hats             send each hat (a D-pad, a POV switch) in two axis channels",
+      "                     after the last axis: left 1000 .. right 2000, then",
+      "                     up 1000 .. down 2000",
       "  --record <file>    write every frame sent to a new file, a recording",
       "  --replay <file>    send a recording instead of a controller's frames, and end",
       "                     when it ends",

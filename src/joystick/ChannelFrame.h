@@ -4,8 +4,9 @@
 #include <vector>
 
 // One sample of the joystick in the form the receiver gets it. After a successful read it
-// holds kFrameChannels values: channels 0-7 carry axes 0-7, channels 8-23 buttons 0-15, every
-// value lies in kChannelMin..kChannelMax and kChannelNeutral means "no input". The caller owns
+// holds kFrameChannels values: channels 0-7 carry axes 0-7 (and with --hats the hats, in the
+// ones the axes leave free), channels 8-23 buttons 0-15, every value lies in
+// kChannelMin..kChannelMax and kChannelNeutral means "no input". The caller owns
 // the frame and reuses it, so its storage is allocated once.
 using ChannelFrame = std::vector<std::uint16_t>;
 
@@ -31,4 +32,23 @@ constexpr std::uint16_t triggerToChannel(std::int16_t position) {
 
 constexpr std::uint16_t buttonToChannel(bool pressed) {
   return pressed ? kChannelMax : kChannelMin;
+}
+
+// A hat's position, as SDL gives it: a mask of these, diagonals setting two.
+inline constexpr std::uint8_t kHatUp = 0x01;
+inline constexpr std::uint8_t kHatRight = 0x02;
+inline constexpr std::uint8_t kHatDown = 0x04;
+inline constexpr std::uint8_t kHatLeft = 0x08;
+
+// A hat fills two channels: left and right (left 1000, centre 1500, right 2000), then up and down
+// (up 1000, down 2000). A mask that says both ways at once, which no hat gives, reads as centred.
+constexpr std::uint16_t hatToLeftRight(std::uint8_t position) {
+  const bool left = (position & kHatLeft) != 0;
+  const bool right = (position & kHatRight) != 0;
+  return left == right ? kChannelNeutral : left ? kChannelMin : kChannelMax;
+}
+constexpr std::uint16_t hatToUpDown(std::uint8_t position) {
+  const bool up = (position & kHatUp) != 0;
+  const bool down = (position & kHatDown) != 0;
+  return up == down ? kChannelNeutral : up ? kChannelMin : kChannelMax;
 }

@@ -5,6 +5,7 @@ struct JoystickChoice {
   const char* device = nullptr;    // an index, GUID, path or part of a name; null for the first
   bool gamepad = false;            // through SDL's game controller layout
   const char* mappings = nullptr;  // a file of gamepad mappings to load first; may be null
+  bool hats = false;               // hats fill the axis channels the axes leave free
 };
 
 // How --device text names a controller: 32 hex digits are a GUID, another number an index,

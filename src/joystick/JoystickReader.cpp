@@ -69,6 +69,9 @@ static_assert(is(SDL_CONTROLLER_BUTTON_A, "A") && is(SDL_CONTROLLER_BUTTON_B, "B
                   is(SDL_CONTROLLER_BUTTON_MISC1, "misc 1") &&
                   SDL_CONTROLLER_BUTTON_MISC1 + 1 == kButtonChannels,
               "the layout's button channels are SDL's buttons A to Misc1, in SDL's order");
+static_assert(kHatUp == SDL_HAT_UP && kHatRight == SDL_HAT_RIGHT && kHatDown == SDL_HAT_DOWN &&
+                  kHatLeft == SDL_HAT_LEFT,
+              "a hat's position is SDL's mask");
 }  // namespace
 
 JoystickReader::~JoystickReader() {
@@ -219,6 +222,7 @@ void JoystickReader::close() {
   controller_ = nullptr;
   joystick_ = nullptr;
   mapped_.fill(false);
+  hatsFitted_ = 0;
 }
 
 bool JoystickReader::chosen(int index) const {
@@ -261,6 +265,25 @@ void JoystickReader::describe() {
   const int hats = SDL_JoystickNumHats(joystick_);
   printLine(ConsoleStream::Output, "Axes: %d, Buttons: %d, Balls: %d, Hats: %d", axes, buttons,
             balls, hats);
+  hatsFitted_ = 0;
+  if (choice_.hats && controller_ == nullptr) {
+    placeHats(axes, hats);
+  }
+}
+
+void JoystickReader::placeHats(int axes, int hats) {
+  // Each hat, in SDL's order, takes the next two axis channels that no axis fills.
+  int free = std::max(axes, 0);
+  for (int hat = 0; hat < hats; ++hat) {
+    if (free + 2 > kAxisChannels) {
+      printLine(ConsoleStream::Output, "Hat %d of %d has no free axis channels", hat + 1, hats);
+      continue;
+    }
+    printLine(ConsoleStream::Output, "Hat %d of %d on channels %d and %d", hat + 1, hats, free,
+              free + 1);
+    hatChannels_[static_cast<std::size_t>(hatsFitted_++)] = free;
+    free += 2;
+  }
 }
 
 bool JoystickReader::openGamepad(int index, bool tell) {
@@ -357,6 +380,12 @@ bool JoystickReader::read(ChannelFrame& frame) {
   const int buttons = std::min(SDL_JoystickNumButtons(joystick_), kButtonChannels);
   for (int i = 0; i < buttons; ++i) {
     buttonChannels[i] = buttonToChannel(SDL_JoystickGetButton(joystick_, i) != 0);
+  }
+  for (int hat = 0; hat < hatsFitted_; ++hat) {
+    const Uint8 position = SDL_JoystickGetHat(joystick_, hat);
+    std::uint16_t* const pair = axisChannels + hatChannels_[static_cast<std::size_t>(hat)];
+    pair[0] = hatToLeftRight(position);
+    pair[1] = hatToUpDown(position);
   }
   return true;
 }

@@ -67,6 +67,7 @@ class JoystickReader {
   bool openGamepad(int index, bool tell);
   static void sayNoMapping(const char* name);
   void describe();
+  void placeHats(int axes, int hats);  // says where each hat goes
   void readGamepad(std::uint16_t* channels);
 
   JoystickChoice choice_;                     // set by start()
@@ -74,6 +75,9 @@ class JoystickReader {
   SDL_GameController* controller_ = nullptr;  // set only for a controller read as a gamepad
   // Which channels of the gamepad layout the controller's mapping has; set with controller_.
   std::array<bool, kFrameChannels> mapped_{};
+  // With --hats: the first of the two axis channels of each hat that found room, from open.
+  std::array<int, kAxisChannels / 2> hatChannels_{};
+  int hatsFitted_ = 0;
   bool running_ = false;     // SDL started, by start() or the latest fresh start
   Uint64 freshStartAt_ = 0;  // while it waits, when SDL starts afresh next, in SDL's ticks
   bool restartFailureTold_ = false;

@@ -23,7 +23,7 @@ struct ArgumentCase {
   const char* device = nullptr;
   bool gamepad = false;
   const char* mappings = nullptr;
-  // The flags, as a word each: "reconnect", "on-change", "broadcast", "loop".
+  // The flags, as a word each: "reconnect", "on-change", "broadcast", "loop", "hats".
   std::vector<std::string> flags = {};
   std::uint16_t port = kDestinationPort;
   int channels = kFrameChannels;
@@ -69,6 +69,7 @@ TEST_P(ArgumentCount, SelectsTheSettingsOrPrintsUsage) {
   EXPECT_EQ(settings.channels, c.channels);
   EXPECT_STREQ(settings.misplacedOption, c.misplaced);
   EXPECT_EQ(settings.loop, has(c.flags, "loop"));
+  EXPECT_EQ(settings.joystick.hats, has(c.flags, "hats"));
   EXPECT_STREQ(settings.record, c.record);
   EXPECT_STREQ(settings.replay, c.replay);
 }
@@ -175,7 +176,29 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr,
                      0,
                      "Option --device does not go with --replay\n"},
-        ArgumentCase{{"ju", "--replay"}, nullptr, 0, "Option --replay needs a value\n"}));
+        ArgumentCase{{"ju", "--replay"}, nullptr, 0, "Option --replay needs a value\n"},
+        ArgumentCase{{"ju", "--replay", "in.csv", "--hats"},
+                     nullptr,
+                     0,
+                     "Option --hats does not go with --replay\n"}));
+
+// Hats fill the axis channels the axes leave free; the gamepad layout has the D-pad as buttons.
+INSTANTIATE_TEST_SUITE_P(
+    Hats, ArgumentCount,
+    ::testing::Values(ArgumentCase{{"ju", "--hats"},
+                                   "127.0.0.1",
+                                   5,
+                                   "",
+                                   Action::Stream,
+                                   nullptr,
+                                   false,
+                                   nullptr,
+                                   {"hats"}},
+                      ArgumentCase{{"ju", "--gamepad", "--hats"},
+                                   nullptr,
+                                   0,
+                                   "Option --hats does not go with --gamepad, whose layout carries "
+                                   "the D-pad as buttons\n"}));
 
 // An option after the address is read as the plain command line reads it (so a plain command
 // line never changes), and the program says where options go.

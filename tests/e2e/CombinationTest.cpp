@@ -272,6 +272,52 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& test) { return std::string(test.param.what); });
 
+// The test pad with its hat (after its three axes, on channels 3 and 4) at a position.
+std::vector<unsigned char> withHat(std::uint16_t leftRight, std::uint16_t upDown) {
+  std::vector<std::uint16_t> frame = kTestPadFrame;
+  frame[3] = leftRight;
+  frame[4] = upDown;
+  return wireBytes(frame);
+}
+
+const std::string kHatLine = "Hat 1 of 1 on channels 3 and 4\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hats, Combinations,
+    ::testing::Values(
+        // --on-change sees a hat move as a change: up, then right and down at once.
+        Combination{"HatsOnChange",
+                    {"--hats", "--on-change", "127.20.5.1", "1"},
+                    with(testPad(12), {"VJOY_HAT_AT=4:1,8:6"}),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    0,
+                    description() + kHatLine + kSending + "Exiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      EXPECT_EQ(distinct(o.sender.datagrams),
+                                (std::vector<std::vector<unsigned char>>{
+                                    withHat(1500, 1500), withHat(1500, 1000), withHat(2000, 2000),
+                                    wireBytes(kUnpluggedFrame)}));
+                    }},
+        // Each controller that --reconnect opens has its hats placed anew.
+        Combination{"HatsAcrossAReconnect",
+                    {"--hats", "--reconnect", "127.20.5.1", "200"},
+                    with(testPad(-1), {"VJOY_EVENTS=3:unplug:0,5:plug:0", "VJOY_HATS=8"}),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    4,
+                    description() + kHatLine + kSending + kWaiting + description() + kHatLine,
+                    "",
+                    [](const Outcome& o) {
+                      ASSERT_GE(o.sender.datagrams.size(), 4u);
+                      EXPECT_EQ(o.sender.datagrams.front().bytes, withHat(1000, 1500));
+                      EXPECT_EQ(o.sender.datagrams.back().bytes, withHat(1000, 1500));
+                    }}),
+    [](const auto& test) { return std::string(test.param.what); });
+
 INSTANTIATE_TEST_SUITE_P(
     Replays, Combinations,
     ::testing::Values(

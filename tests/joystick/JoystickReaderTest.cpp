@@ -358,4 +358,90 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"guid of 2", "Gamma"}, DeviceCase{"3", nullptr},
                       DeviceCase{"Delta", nullptr}, DeviceCase{"/dev/input/event99", nullptr}));
 
+struct HatCase {
+  Uint8 position;  // SDL's mask
+  std::uint16_t leftRight;
+  std::uint16_t upDown;
+};
+
+class HatPosition : public JoystickReaderTest, public ::testing::WithParamInterface<HatCase> {};
+
+// With --hats, each of the nine positions of a hat as its two channels, after the pad's axes.
+TEST_P(HatPosition, FillsTwoAxisChannels) {
+  SDL_Joystick* pad = plug({2, 4, 1, "Pad"});
+  SDL_JoystickSetVirtualHat(pad, 0, GetParam().position);
+  JoystickReader reader;
+  JoystickChoice choice;
+  choice.hats = true;
+  CapturedOutput output;
+  ASSERT_TRUE(reader.open(choice)) << output.err();
+  ChannelFrame frame;
+  ASSERT_TRUE(reader.read(frame));
+  EXPECT_EQ(frame[2], GetParam().leftRight);
+  EXPECT_EQ(frame[3], GetParam().upDown);
+  EXPECT_EQ(frame[4], kChannelNeutral);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, HatPosition,
+    ::testing::Values(HatCase{SDL_HAT_CENTERED, 1500, 1500}, HatCase{SDL_HAT_UP, 1500, 1000},
+                      HatCase{SDL_HAT_RIGHTUP, 2000, 1000}, HatCase{SDL_HAT_RIGHT, 2000, 1500},
+                      HatCase{SDL_HAT_RIGHTDOWN, 2000, 2000}, HatCase{SDL_HAT_DOWN, 1500, 2000},
+                      HatCase{SDL_HAT_LEFTDOWN, 1000, 2000}, HatCase{SDL_HAT_LEFT, 1000, 1500},
+                      HatCase{SDL_HAT_LEFTUP, 1000, 1000}));
+
+struct HatRoomCase {
+  const char* what;
+  int axes;
+  int hats;
+  bool asked;        // --hats
+  std::string said;  // after the counts' line
+  std::vector<std::uint16_t> axisChannels;
+};
+
+class HatRoom : public JoystickReaderTest, public ::testing::WithParamInterface<HatRoomCase> {};
+
+// Hats take the axis channels after the last axis, two each, as far as they go; the opening lines
+// say where each went. Without --hats nothing changes.
+TEST_P(HatRoom, PlacesEachHatAfterTheAxes) {
+  const HatRoomCase& c = GetParam();
+  SDL_Joystick* pad = plug({c.axes, 4, c.hats, "Pad"});
+  for (int hat = 0; hat < c.hats; ++hat) {
+    SDL_JoystickSetVirtualHat(pad, hat, hat == 0 ? SDL_HAT_RIGHTUP : SDL_HAT_LEFT);
+  }
+  JoystickReader reader;
+  JoystickChoice choice;
+  choice.hats = c.asked;
+  CapturedOutput output;
+  ASSERT_TRUE(reader.open(choice)) << output.err();
+  ChannelFrame frame;
+  ASSERT_TRUE(reader.read(frame));
+  EXPECT_EQ(output.out(),
+            "Found 1 joystick(s)\nOpened joystick: Pad\nAxes: " + std::to_string(c.axes) +
+                ", Buttons: 4, Balls: 0, Hats: " + std::to_string(c.hats) + "\n" + c.said);
+  EXPECT_EQ(std::vector<std::uint16_t>(frame.begin(), frame.begin() + kAxisChannels),
+            c.axisChannels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, HatRoom,
+    ::testing::Values(HatRoomCase{"OneFitsOneDoesNot",
+                                  6,
+                                  2,
+                                  true,
+                                  "Hat 1 of 2 on channels 6 and 7\n"
+                                  "Hat 2 of 2 has no free axis channels\n",
+                                  {1500, 1500, 1500, 1500, 1500, 1500, 2000, 1000}},
+                      HatRoomCase{"NoneFits", 8, 1, true, "Hat 1 of 1 has no free axis channels\n",
+                                  channels({{8, 1500}})},
+                      HatRoomCase{"TwoFit",
+                                  2,
+                                  2,
+                                  true,
+                                  "Hat 1 of 2 on channels 2 and 3\n"
+                                  "Hat 2 of 2 on channels 4 and 5\n",
+                                  {1500, 1500, 2000, 1000, 1000, 1500, 1500, 1500}},
+                      HatRoomCase{"NotAsked", 2, 2, false, "", channels({{8, 1500}})}),
+    [](const auto& test) { return std::string(test.param.what); });
+
 }  // namespace

@@ -13,6 +13,8 @@
 //                                 so that a receiver knows when each change happened
 //   VJOY_AXES       "p0,p1,..."   positions of device 0's axes, whenever it is plugged in
 //   VJOY_BUTTONS    "0101..."     device 0's buttons, '1' pressed
+//   VJOY_HATS       "m0,m1,..."   device 0's hats, each an SDL_HAT_* mask (1 up, 2 right, ...)
+//   VJOY_HAT_AT     "N:m,..."     set device 0's hat 0 to mask m during the Nth state refresh
 //   VJOY_PASSES     N             unplug device 0 during the Nth state refresh (0: once opened)
 //   VJOY_MOVE       1             move device 0's first axis before every state refresh
 //   VJOY_SWEEP      1             sweep device 0's axes slowly and press its buttons in turn
@@ -182,10 +184,22 @@ void note(const std::string& line) {
   }
 }
 
-// Device 0's controls as VJOY_AXES and VJOY_BUTTONS hold them.
+// Device 0's controls as VJOY_AXES, VJOY_BUTTONS and VJOY_HATS hold them.
 void setControls(SDL_Joystick* pad) {
   const std::string axes = setting("VJOY_AXES");
   const std::string buttons = setting("VJOY_BUTTONS");
+  const std::string hats = setting("VJOY_HATS");
+  const std::vector<std::string> masks = split(hats, ',');
+  if (masks.size() > static_cast<std::size_t>(SDL_JoystickNumHats(pad))) {
+    badSetting("VJOY_HATS", hats, "one mask for each of device 0's hats at most");
+  }
+  for (std::size_t hat = 0; hat < masks.size(); ++hat) {
+    long mask = 0;
+    if (!wholeNumber(masks[hat], 0, 15, mask)) {
+      badSetting("VJOY_HATS", hats, "a list of SDL_HAT_* masks 0..15 split by commas");
+    }
+    SDL_JoystickSetVirtualHat(pad, static_cast<int>(hat), static_cast<Uint8>(mask));
+  }
   const std::vector<std::string> positions = split(axes, ',');
   if (positions.size() > static_cast<std::size_t>(SDL_JoystickNumAxes(pad))) {
     badSetting("VJOY_AXES", axes, "one position for each of device 0's axes at most");
@@ -270,6 +284,26 @@ void readEvents(std::size_t count) {
   }
 }
 
+// Device 0's hat 0 at given refreshes, from VJOY_HAT_AT.
+struct HatEvent {
+  long refresh;
+  Uint8 mask;
+};
+std::vector<HatEvent> hatEvents;
+
+void readHatEvents() {
+  for (const std::string& text : split(setting("VJOY_HAT_AT"), ',')) {
+    const std::vector<std::string> fields = split(text, ':');
+    long refresh = 0;
+    long mask = 0;
+    if (fields.size() != 2 || !wholeNumber(fields[0], 1, 1L << 40, refresh) ||
+        !wholeNumber(fields[1], 0, 15, mask)) {
+      badSetting("VJOY_HAT_AT", setting("VJOY_HAT_AT"), "a list of N:mask, N from 1, mask 0..15");
+    }
+    hatEvents.push_back({refresh, static_cast<Uint8>(mask)});
+  }
+}
+
 void plugDevices() {
   constexpr const char* kDeviceForm = "axes,buttons,hats,name with small whole numbers";
   const std::vector<std::string> described = split(setting("VJOY_DEVICES"), ';');
@@ -302,6 +336,7 @@ void plugDevices() {
     badSetting("VJOY_AXES", setting("VJOY_AXES"), "usable without VJOY_DEVICES");
   }
   readEvents(devices.size());
+  readHatEvents();
   const std::vector<std::size_t> later = deviceList("VJOY_UNPLUGGED", devices.size());
   for (std::size_t number = 0; number < devices.size(); ++number) {
     if (std::find(later.begin(), later.end(), number) == later.end()) {
@@ -433,6 +468,12 @@ void SDL_JoystickUpdate(void) {
   for (const Event& event : events) {
     if (!event.timed && event.refresh == refreshes) {
       event.plug ? plug(event.device) : unplug(event.device);
+    }
+  }
+  // Set after the refresh, as a change between two passes is, so the next refresh reads it.
+  for (const HatEvent& event : hatEvents) {
+    if (event.refresh == refreshes && firstPad != nullptr) {
+      SDL_JoystickSetVirtualHat(firstPad, 0, event.mask);
     }
   }
 }
