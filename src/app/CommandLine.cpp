@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "console/Console.h"
@@ -25,6 +26,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   bool list = false;
   const char* port = nullptr;
   const char* channels = nullptr;
+  const char* failsafe = nullptr;
   OptionParser options(settings.program, "[options] send.ip.addr.v4 [Frequency]");
   options.flag("--list", list);
   options.flag("--gamepad", settings.joystick.gamepad);
@@ -39,6 +41,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.value("--replay", settings.replay);
   options.flag("--loop", settings.loop);
   options.flag("--hats", settings.joystick.hats);
+  options.value("--failsafe", failsafe);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       settings.action = Action::Help;
@@ -60,6 +63,15 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   }
   if (channels != nullptr && !readChannelCount(channels, settings.channels)) {
     printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", channels);
+    return false;
+  }
+  std::string why;
+  if (failsafe != nullptr && !readFailsafe(failsafe, settings.channels, settings.failsafe, why)) {
+    printLine(ConsoleStream::Error, "Invalid failsafe: %s (%s)", failsafe, why.c_str());
+    return false;
+  }
+  if (settings.failsafe.mode == Failsafe::Mode::Hold && !settings.reconnect) {
+    printLine(ConsoleStream::Error, "Option --failsafe hold goes with --reconnect");
     return false;
   }
   if (settings.joystick.hats && settings.joystick.gamepad) {
@@ -138,6 +150,12 @@ void printHelp(const char* program) {
       "  --replay <file>    send a recording instead of a controller's frames, and end",
       "                     when it ends",
       "  --loop             with --replay, start it again from the top for ever",
+      "  --failsafe <what>  what goes out when the controller goes: CHANNEL=VALUE,...",
+      "                     (the last frame with those set, once at the end, at the",
+      "                     rate while --reconnect waits, once on Ctrl+C), hold (the",
+      "                     last frame while --reconnect waits) or quiet (nothing);",
+      "                     channels axis0..axis7, button0..button15. A throttle on",
+      "                     an RC receiver's channel 3 to its lowest: axis2=1000",
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);

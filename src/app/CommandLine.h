@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/Failsafe.h"
 #include "joystick/DeviceChoice.h"
 #include "wire/FrameCodec.h"
 
@@ -24,6 +25,7 @@ struct Settings {
   const char* record = nullptr;           // --record: a file to write the frames sent to
   const char* replay = nullptr;           // --replay: a recording that stands in for the controller
   bool loop = false;                      // --loop: the recording starts again at its end
+  Failsafe failsafe;                      // --failsafe: what goes out when the controller goes
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used

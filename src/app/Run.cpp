@@ -10,6 +10,7 @@
 #include "app/LookSchedule.h"
 #include "app/Pause.h"
 #include "app/PausePlatform.h"
+#include "app/StopDatagram.h"
 #include "console/Console.h"
 #include "joystick/JoystickReader.h"
 #include "net/UdpSender.h"
@@ -25,11 +26,17 @@ constexpr std::int64_t kProgressInterval = 100;
 constexpr std::int64_t kLookUpAgainMs = 2000;
 
 // The datagrams of a run: each sent, its failure reported and counted, recorded where asked, a
-// progress line every kProgressInterval. It lives for the whole run, across controllers.
+// progress line every kProgressInterval, and with --failsafe the last frame kept (and the stop's
+// datagram published) for what goes out when the controller goes. It lives for the whole run,
+// across controllers.
 class Passes {
  public:
-  Passes(UdpSender& sender, bool broadcast, Recorder* recorder)
-      : sender_(sender), recorder_(recorder), hinted_(broadcast) {}
+  Passes(UdpSender& sender, const Settings& settings, Recorder* recorder)
+      : sender_(sender),
+        recorder_(recorder),
+        failsafe_(settings.failsafe),
+        channels_(settings.channels),
+        hinted_(settings.broadcast) {}
   Passes(const Passes&) = delete;
   Passes& operator=(const Passes&) = delete;
 
@@ -46,6 +53,9 @@ class Passes {
     if (recorder_ != nullptr) {
       recorder_->record(Clock::now(), frame.data());  // sent or not, the frame the controller gave
     }
+    if (failsafe_.mode != Failsafe::Mode::Quiet) {
+      keep(frame);
+    }
     ++count_;
     if (count_ % kProgressInterval == 0) {
       printLine(ConsoleStream::Output, "Sent %" PRId64 " packets", count_);
@@ -53,9 +63,45 @@ class Passes {
   }
   void finish() { failures_.finish(); }
 
+  // What --failsafe sends now that the controller is gone: the last frame (hold) or the last
+  // frame with its values (a list). false, sending nothing, for quiet and before any frame.
+  bool sendFailsafe() {
+    if (failsafe_.mode == Failsafe::Mode::Quiet || last_.empty()) {
+      return false;
+    }
+    send(failsafe_.mode == Failsafe::Mode::Values ? failsafeFrame_ : last_);
+    return true;
+  }
+  // Says once what it is about to send.
+  void sayFailsafe() const {
+    if (failsafe_.mode == Failsafe::Mode::Values && !last_.empty()) {
+      printLine(ConsoleStream::Output,
+                "Sending the failsafe frame: %s, the other channels as last sent", failsafe_.text);
+    } else if (failsafe_.mode == Failsafe::Mode::Hold && !last_.empty()) {
+      printLine(ConsoleStream::Output, "Sending the last frame again while it waits");
+    }
+  }
+
  private:
+  void keep(const ChannelFrame& frame) {
+    if (&frame == &last_ || &frame == &failsafeFrame_) {
+      return;  // a failsafe frame sent again changes nothing
+    }
+    last_ = frame;  // the storage is reused after the first pass
+    if (failsafe_.mode == Failsafe::Mode::Values) {
+      failsafeFrame_ = frame;
+      failsafe_.apply(failsafeFrame_);
+      unsigned char datagram[kFrameBytes];
+      publishStopDatagram(datagram, encodeFrame(failsafeFrame_, channels_, datagram));
+    }
+  }
+
   UdpSender& sender_;
   Recorder* const recorder_;  // null without --record
+  const Failsafe& failsafe_;
+  const int channels_;          // in each datagram
+  ChannelFrame last_;           // the last frame sent, with --failsafe; empty before the first
+  ChannelFrame failsafeFrame_;  // last_ with the failsafe's values, with a list of them
   FailureReport failures_;
   bool hinted_;             // that a broadcast address needs --broadcast, or it was given
   std::int64_t count_ = 0;  // 64 bits: never wraps, whatever the frequency and run time
@@ -107,12 +153,40 @@ void stream(Source& source, Passes& passes, ChannelFrame& frame, const Settings&
   }
 }
 
-// Looks for the controller every JoystickReader::kLookMs until one is open.
-void awaitController(JoystickReader& reader) {
-  Clock::time_point next = Clock::now();
+// Looks for the controller every JoystickReader::kLookMs until one is open; meanwhile, after an
+// unplug, --failsafe's frame goes out at once and then at the floor's rate (a period of 0 or less
+// at every millisecond).
+void awaitController(JoystickReader& reader, Passes& passes, std::int64_t periodMs,
+                     bool unplugged) {
+  const auto rate = std::chrono::milliseconds(std::max<std::int64_t>(periodMs, 1));
+  Clock::time_point look = Clock::now();
+  Clock::time_point send = look;
+  bool sending = unplugged;
+  bool told = false;
   while (!reader.look()) {
-    next += std::chrono::milliseconds(JoystickReader::kLookMs);
-    pauseUntil(next);
+    look += std::chrono::milliseconds(JoystickReader::kLookMs);
+    for (Clock::time_point now = Clock::now(); now < look; now = Clock::now()) {
+      if (sending && now >= send) {
+        if (!told) {
+          passes.sayFailsafe();
+          told = true;
+        }
+        sending = passes.sendFailsafe();
+        do {
+          send += rate;
+        } while (send <= now);
+      }
+      pauseUntil(sending ? std::min(look, send) : look);
+    }
+  }
+}
+
+// The controller went, or the recording ended, and the run ends: --failsafe's frame, once, as
+// the last.
+void endWithFailsafe(const Settings& settings, Passes& passes) {
+  if (settings.failsafe.mode == Failsafe::Mode::Values) {
+    passes.sayFailsafe();
+    passes.sendFailsafe();
   }
 }
 
@@ -138,6 +212,7 @@ bool streamFromSource(const Settings& settings, std::int64_t periodMs, Passes& p
               static_cast<unsigned>(settings.port));
     preparePauses();
     stream(player, passes, frame, settings, periodMs);
+    endWithFailsafe(settings, passes);
     return true;
   }
   JoystickReader reader;
@@ -145,7 +220,7 @@ bool streamFromSource(const Settings& settings, std::int64_t periodMs, Passes& p
     if (!reader.start(settings.joystick)) {
       return false;
     }
-    awaitController(reader);
+    awaitController(reader, passes, periodMs, false);
   } else if (!reader.open(settings.joystick)) {
     return false;
   }
@@ -155,11 +230,13 @@ bool streamFromSource(const Settings& settings, std::int64_t periodMs, Passes& p
   for (;;) {
     stream(reader, passes, frame, settings, periodMs);
     if (!settings.reconnect) {
+      endWithFailsafe(settings, passes);
       return true;
     }
-    // The socket and the count go on; nothing is sent until a controller is back.
+    // The socket and the count go on; nothing but --failsafe's frame is sent until a controller
+    // is back.
     reader.close();
-    awaitController(reader);
+    awaitController(reader, passes, periodMs, true);
   }
 }
 
@@ -214,7 +291,10 @@ int run(int argc, char* argv[]) {
     }
     printLine(ConsoleStream::Output, "Recording to %s", settings.record);
   }
-  Passes passes(sender, settings.broadcast, settings.record != nullptr ? &recorder : nullptr);
+  if (settings.failsafe.mode == Failsafe::Mode::Values) {
+    armStopDatagram(sender.socket(), sender.destination());  // a stop sends the failsafe frame
+  }
+  Passes passes(sender, settings, settings.record != nullptr ? &recorder : nullptr);
   if (!streamFromSource(settings, periodMs, passes)) {
     return 1;
   }

@@ -42,6 +42,11 @@ class UdpSender {
 
   // The system's code for the last failed send; 0 when it failed without reaching the system.
   int lastError() const { return lastError_; }
+  // The socket and the destination, for a send that cannot go through send(): one from a stop's
+  // handler. Valid while usable().
+  SocketHandle socket() const { return socket_; }
+  const SocketAddress& destination() const { return destination_; }
+
   // The last send was refused as one to a broadcast address without broadcast permission.
   bool refusedAsBroadcast() const { return lastError_ != 0 && isBroadcastRefusal(lastError_); }
 

@@ -182,6 +182,28 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      "Option --hats does not go with --replay\n"}));
 
+// What the failsafe says when its text is wrong, and hold, which only a wait has room for.
+INSTANTIATE_TEST_SUITE_P(
+    Failsafes, ArgumentCount,
+    ::testing::Values(
+        ArgumentCase{{"ju", "--channels", "8", "--failsafe", "button0=2000"},
+                     nullptr,
+                     0,
+                     "Invalid failsafe: button0=2000 (button0 is not sent with --channels 8)\n"},
+        ArgumentCase{{"ju", "--failsafe", "hold"},
+                     nullptr,
+                     0,
+                     "Option --failsafe hold goes with --reconnect\n"},
+        ArgumentCase{{"ju", "--reconnect", "--failsafe=hold"},
+                     "127.0.0.1",
+                     5,
+                     "",
+                     Action::Stream,
+                     nullptr,
+                     false,
+                     nullptr,
+                     {"reconnect"}}));
+
 // Hats fill the axis channels the axes leave free; the gamepad layout has the D-pad as buttons.
 INSTANTIATE_TEST_SUITE_P(
     Hats, ArgumentCount,

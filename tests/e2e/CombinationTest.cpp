@@ -49,11 +49,13 @@ struct Combination {
   const char* address;
   std::vector<std::string> monitor;  // the monitor's arguments, or none
   std::uint16_t port = kDestinationPort;
-  std::size_t stopAfterDatagrams = 0;  // SIGTERM once so many arrived; 0: the sender ends itself
+  std::size_t stopAfterDatagrams = 0;  // stopped once so many arrived; 0: the sender ends itself
   std::string out = "";                // the sender's, after the start line, less progress lines
   std::string err = "";
   std::function<void(const Outcome&)> check = [](const Outcome&) {};
-  bool ownNetwork = false;  // needs the suite's network of its own (multicast)
+  bool ownNetwork = false;     // needs the suite's network of its own (multicast)
+  int stopSignal = SIGTERM;    // what stops it
+  std::string stopAfter = "";  // or stopped once its standard output shows this
 };
 
 class Combinations : public ::testing::TestWithParam<Combination> {};
@@ -76,15 +78,17 @@ TEST_P(Combinations, WorkTogether) {
   options.environment = c.environment;
   options.receiveOn = monitor ? nullptr : c.address;
   options.receivePort = c.port;
-  if (c.stopAfterDatagrams > 0) {
-    options.signal = SIGTERM;
+  const bool stopped = c.stopAfterDatagrams > 0 || !c.stopAfter.empty();
+  if (stopped) {
+    options.signal = c.stopSignal;
     options.signalAfterDatagrams = c.stopAfterDatagrams;
+    options.signalAfter = c.stopAfter;
   }
   Outcome outcome;
   outcome.sender = runProgram(options);
   const RunResult& run = outcome.sender;
-  EXPECT_EQ(run.status, c.stopAfterDatagrams > 0 ? -1 : 0);
-  EXPECT_EQ(run.terminatedBy, c.stopAfterDatagrams > 0 ? SIGTERM : 0);
+  EXPECT_EQ(run.status, stopped ? -1 : 0);
+  EXPECT_EQ(run.terminatedBy, stopped ? c.stopSignal : 0);
   const std::string frequency = c.sender.empty() ? "5" : c.sender.back();
   EXPECT_EQ(withoutProgress(run.out), startLine(frequency) + c.out);
   EXPECT_EQ(run.err, c.err);
@@ -315,6 +319,172 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_GE(o.sender.datagrams.size(), 4u);
                       EXPECT_EQ(o.sender.datagrams.front().bytes, withHat(1000, 1500));
                       EXPECT_EQ(o.sender.datagrams.back().bytes, withHat(1000, 1500));
+                    }}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// The test pad's frame, or SDL's of the lost pad, with the failsafe's values in place.
+std::vector<unsigned char> failsafe(std::vector<std::uint16_t> frame,
+                                    const std::vector<std::pair<std::size_t, std::uint16_t>>& set,
+                                    std::size_t channels = kFrameChannels) {
+  for (const auto& [channel, value] : set) {
+    frame[channel] = value;
+  }
+  return wireBytes(first(channels, frame));
+}
+
+// Each datagram after the first that is so: the floor's gap after the one before at the least.
+void failsafeAtTheRate(const std::vector<Datagram>& datagrams, std::size_t from,
+                       milliseconds period) {
+  for (std::size_t i = from + 1; i + 1 < datagrams.size(); ++i) {
+    EXPECT_GE(datagrams[i].arrival - datagrams[i - 1].arrival, period * 9 / 10)
+        << "datagram " << i << " came sooner than the rate";
+  }
+}
+
+const std::string kFailsafeLine =
+    "Sending the failsafe frame: axis2=1000,button1=2000, the other "
+    "channels as last sent\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failsafe, Combinations,
+    ::testing::Values(
+        // Unplugged, and the run ends: the last frame with the failsafe's values, once, last.
+        Combination{"AtTheUnplug",
+                    {"--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "1000"},
+                    testPad(3),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    0,
+                    description() + kSending + kFailsafeLine + "Exiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      const std::vector<Datagram>& got = o.sender.datagrams;
+                      ASSERT_EQ(got.size(), 4u);
+                      EXPECT_EQ(got[2].bytes, wireBytes(kUnpluggedFrame));
+                      EXPECT_EQ(got[3].bytes, failsafe(kUnpluggedFrame, {{2, 1000}, {9, 2000}}));
+                    }},
+        // With --reconnect it goes out at the rate while the program waits, and once more when
+        // the program is stopped.
+        Combination{"WhileItWaits",
+                    {"--reconnect", "--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "50"},
+                    with(testPad(-1), {"VJOY_EVENTS=3:unplug:0"}),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    8,
+                    description() + kSending + kWaiting + kFailsafeLine,
+                    "",
+                    [](const Outcome& o) {
+                      const std::vector<Datagram>& got = o.sender.datagrams;
+                      ASSERT_GE(got.size(), 8u);
+                      EXPECT_EQ(got[1].bytes, wireBytes(kUnpluggedFrame));
+                      for (std::size_t i = 2; i < got.size(); ++i) {
+                        EXPECT_EQ(got[i].bytes, failsafe(kUnpluggedFrame, {{2, 1000}, {9, 2000}}))
+                            << "datagram " << i;
+                      }
+                      failsafeAtTheRate(got, 2, milliseconds(20));
+                    }},
+        Combination{
+            "HoldWhileItWaits",
+            {"--reconnect", "--failsafe", "hold", "127.20.5.1", "50"},
+            with(testPad(-1), {"VJOY_EVENTS=3:unplug:0"}),
+            "127.20.5.1",
+            {},
+            kDestinationPort,
+            8,
+            description() + kSending + kWaiting + "Sending the last frame again while it waits\n",
+            "",
+            [](const Outcome& o) {
+              const std::vector<Datagram>& got = o.sender.datagrams;
+              ASSERT_GE(got.size(), 8u);
+              for (std::size_t i = 1; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].bytes, wireBytes(kUnpluggedFrame)) << "datagram " << i;
+              }
+              failsafeAtTheRate(got, 1, milliseconds(20));
+            }},
+        // Quiet is what the program does without the option: nothing while it waits.
+        Combination{"QuietWhileItWaits",
+                    {"--reconnect", "--failsafe", "quiet", "127.20.5.1", "50"},
+                    with(testPad(-1), {"VJOY_EVENTS=3:unplug:0"}),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    0,
+                    description() + kSending + kWaiting,
+                    "",
+                    [](const Outcome& o) {
+                      ASSERT_EQ(o.sender.datagrams.size(), 2u);
+                      EXPECT_EQ(o.sender.datagrams.back().bytes, wireBytes(kUnpluggedFrame));
+                    },
+                    false,
+                    SIGTERM,
+                    "Waiting for a joystick"},
+        // A stop from outside sends it once, and ends the program as the stop always did.
+        Combination{"OnInterrupt",
+                    {"--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "1000"},
+                    testPad(-1),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    5,
+                    description() + kSending,
+                    "",
+                    [](const Outcome& o) {
+                      ASSERT_GE(o.sender.datagrams.size(), 6u);
+                      EXPECT_EQ(o.sender.datagrams.back().bytes,
+                                failsafe(kTestPadFrame, {{2, 1000}, {9, 2000}}));
+                    },
+                    false,
+                    SIGINT},
+        Combination{"OnTerminate",
+                    {"--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "1000"},
+                    testPad(-1),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    5,
+                    description() + kSending,
+                    "",
+                    [](const Outcome& o) {
+                      ASSERT_GE(o.sender.datagrams.size(), 6u);
+                      EXPECT_EQ(o.sender.datagrams.back().bytes,
+                                failsafe(kTestPadFrame, {{2, 1000}, {9, 2000}}));
+                    }},
+        // The datagram carries the channels asked for.
+        Combination{
+            "WithEightChannels",
+            {"--channels", "8", "--failsafe", "axis2=1000", "127.20.5.1", "1000"},
+            testPad(3),
+            "127.20.5.1",
+            {},
+            kDestinationPort,
+            0,
+            description() + kSending +
+                "Sending the failsafe frame: axis2=1000, the other channels as last "
+                "sent\nExiting...\n",
+            "",
+            [](const Outcome& o) {
+              ASSERT_EQ(o.sender.datagrams.size(), 4u);
+              EXPECT_EQ(o.sender.datagrams.back().bytes, failsafe(kUnpluggedFrame, {{2, 1000}}, 8));
+            }},
+        // A replay ends as an unplug does.
+        Combination{"AtTheEndOfAReplay",
+                    {"--replay", kSteps, "--failsafe", "axis7=1000", "127.20.5.1", "1000"},
+                    {},
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    0,
+                    "Replaying " + kSteps + ": 3 frame(s) of 8 channels over 0.200 s\n" + kSending +
+                        "Sending the failsafe frame: axis7=1000, the other channels as last "
+                        "sent\nExiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      ASSERT_GE(o.sender.datagrams.size(), 2u);
+                      std::vector<std::uint16_t> last = kStep2;
+                      last[7] = 1000;
+                      EXPECT_EQ(o.sender.datagrams.back().bytes, whole(last));
                     }}),
     [](const auto& test) { return std::string(test.param.what); });
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "joystick/ChannelFrame.h"
+
+// What the receiver gets when the controller goes away (--failsafe), as a radio transmitter lets
+// its user choose: nothing more (quiet, as without the option), the last frame again while the
+// program waits for the controller (hold), or the last frame with some channels set to values of
+// the user's (a list of CHANNEL=VALUE, such as axis2=1000), sent as the last frame before the
+// program ends, at the rate while it waits, and once when it is stopped from outside. Channels
+// are named as a recording's columns and the monitor's screen name them: axis0 to axis7, button0
+// to button15, which are channels 0 to 23 of the datagram, so that neither an RC receiver's
+// counting from 1 nor the datagram's from 0 can be misread.
+struct Failsafe {
+  enum class Mode { Quiet, Hold, Values };
+  Mode mode = Mode::Quiet;
+  const char* text = "";                   // as the command line gave it
+  std::array<bool, kFrameChannels> set{};  // the channels the values replace
+  std::array<std::uint16_t, kFrameChannels> values{};
+
+  // The last frame sent, with the values in place.
+  void apply(ChannelFrame& frame) const {
+    for (std::size_t channel = 0; channel < set.size() && channel < frame.size(); ++channel) {
+      if (set[channel]) {
+        frame[channel] = values[channel];
+      }
+    }
+  }
+};
+
+// Reads --failsafe's text: "quiet", "hold", or CHANNEL=VALUE[,CHANNEL=VALUE...] with values
+// 1000..2000, each channel once, each among the first channels that a datagram carries. false
+// with why not, in words ("axis9 is no channel", "button0 is not sent with --channels 8").
+bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::string& why);

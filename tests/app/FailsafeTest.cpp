@@ -1,0 +1,69 @@
+#include "app/Failsafe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FailsafeCase {
+  const char* text;
+  int channels;
+  std::string why;  // empty when it reads
+  Failsafe::Mode mode = Failsafe::Mode::Values;
+  std::vector<std::pair<int, std::uint16_t>> values = {};
+};
+
+class FailsafeText : public ::testing::TestWithParam<FailsafeCase> {};
+
+TEST_P(FailsafeText, ReadsTheChoiceOrSaysWhatIsWrong) {
+  const FailsafeCase& c = GetParam();
+  Failsafe failsafe;
+  std::string why;
+  const bool read = readFailsafe(c.text, c.channels, failsafe, why);
+  EXPECT_EQ(read, c.why.empty());
+  EXPECT_EQ(why, c.why);
+  if (!read) {
+    return;
+  }
+  EXPECT_EQ(failsafe.mode, c.mode);
+  ChannelFrame frame(kFrameChannels, kChannelNeutral);
+  failsafe.apply(frame);
+  ChannelFrame wanted(kFrameChannels, kChannelNeutral);
+  for (const auto& [channel, value] : c.values) {
+    wanted[static_cast<std::size_t>(channel)] = value;
+  }
+  EXPECT_EQ(frame, wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FailsafeText,
+    ::testing::Values(
+        FailsafeCase{"quiet", 24, "", Failsafe::Mode::Quiet},
+        FailsafeCase{"hold", 8, "", Failsafe::Mode::Hold},
+        // A throttle on an RC receiver's channel 3, the datagram's channel 2, to its lowest.
+        FailsafeCase{"axis2=1000", 16, "", Failsafe::Mode::Values, {{2, 1000}}},
+        FailsafeCase{"axis0=1500,axis7=2000,button0=1000,button15=2000",
+                     24,
+                     "",
+                     Failsafe::Mode::Values,
+                     {{0, 1500}, {7, 2000}, {8, 1000}, {23, 2000}}},
+        FailsafeCase{"axis8=1000", 24, "axis8 is no channel"},
+        FailsafeCase{"button16=1000", 24, "button16 is no channel"},
+        FailsafeCase{"axis02=1000", 24, "axis02 is no channel"},
+        FailsafeCase{"Axis2=1000", 24, "Axis2 is no channel"},
+        FailsafeCase{"3=1000", 24, "3 is no channel"},
+        FailsafeCase{"axis2=2500", 24, "axis2's value 2500 is outside 1000..2000"},
+        FailsafeCase{"axis2=999", 24, "axis2's value 999 is outside 1000..2000"},
+        FailsafeCase{"axis2=low", 24, "axis2's value low is outside 1000..2000"},
+        FailsafeCase{"axis2=", 24, "axis2 has no value"},
+        FailsafeCase{"axis2", 24, "axis2 is not CHANNEL=VALUE"},
+        FailsafeCase{"axis2=1000,", 24, "an empty item"},
+        FailsafeCase{"axis2=1000,axis2=1100", 24, "axis2 is given twice"},
+        // A channel the datagram does not carry would never reach the receiver.
+        FailsafeCase{"axis2=1000,button0=2000", 8, "button0 is not sent with --channels 8"},
+        FailsafeCase{"button7=2000", 16, "", Failsafe::Mode::Values, {{15, 2000}}},
+        FailsafeCase{"button8=2000", 16, "button8 is not sent with --channels 16"}));
+
+}  // namespace
