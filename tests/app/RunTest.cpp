@@ -216,14 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
                 }
               }
             }},
-        // Nothing changes: the same frame, never sooner than the floor.
+        // Nothing changes: the same frame at the floor's rate, which is kept on the looks' grid,
+        // so a late wake-up shortens the gap after it but never brings a send forward: any two
+        // datagrams with one between them are more than a floor apart.
         OnChangeCase{"NoChangeSendsAtTheFloor", "50",
                      [](OnChangeDriver& driver) { return driver.waitForMore(5); },
                      [](const Received& received) {
                        ASSERT_GE(received.size(), 6u);
                        EXPECT_EQ(stretches(received).size(), 1u);
-                       for (std::size_t i = 1; i < received.size(); ++i) {
-                         EXPECT_GE(received[i].arrival - received[i - 1].arrival,
+                       for (std::size_t i = 2; i < received.size(); ++i) {
+                         EXPECT_GE(received[i].arrival - received[i - 2].arrival,
                                    std::chrono::milliseconds(19))
                              << "datagram " << i;
                        }

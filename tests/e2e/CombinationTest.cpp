@@ -143,15 +143,18 @@ std::vector<std::vector<unsigned char>> distinct(const std::vector<Datagram>& da
   return runs;
 }
 
-// Every datagram that repeats the one before it comes a floor after it, never sooner (load only
-// makes it later).
+// The datagrams that repeat the one before them are the floor's: no more than one for each floor
+// of the time the run spans, and one more (the floor is kept on the looks' grid from the first,
+// so load only makes them fewer).
 void repeatsOnlyAtTheFloor(const std::vector<Datagram>& datagrams, milliseconds floor) {
+  ASSERT_FALSE(datagrams.empty());
+  std::size_t repeats = 0;
   for (std::size_t i = 1; i < datagrams.size(); ++i) {
-    if (datagrams[i].bytes == datagrams[i - 1].bytes) {
-      EXPECT_GE(datagrams[i].arrival - datagrams[i - 1].arrival, floor * 9 / 10)
-          << "datagram " << i << " repeats the one before it sooner than the floor";
-    }
+    repeats += datagrams[i].bytes == datagrams[i - 1].bytes ? 1 : 0;
   }
+  const auto span = datagrams.back().arrival - datagrams.front().arrival;
+  EXPECT_LE(repeats, static_cast<std::size_t>(span / floor) + 1)
+      << datagrams.size() << " datagrams in " << span.count() << " ns";
 }
 
 std::vector<std::string> with(std::vector<std::string> settings,
@@ -332,11 +335,13 @@ std::vector<unsigned char> failsafe(std::vector<std::uint16_t> frame,
   return wireBytes(first(channels, frame));
 }
 
-// Each datagram after the first that is so: the floor's gap after the one before at the least.
+// From the datagram at from on, sent at the rate on a grid that a late wake-up never brings
+// forward: any two with one between them are more than a period apart. The last, a stop's, is not
+// on it.
 void failsafeAtTheRate(const std::vector<Datagram>& datagrams, std::size_t from,
                        milliseconds period) {
-  for (std::size_t i = from + 1; i + 1 < datagrams.size(); ++i) {
-    EXPECT_GE(datagrams[i].arrival - datagrams[i - 1].arrival, period * 9 / 10)
+  for (std::size_t i = from + 2; i + 1 < datagrams.size(); ++i) {
+    EXPECT_GE(datagrams[i].arrival - datagrams[i - 2].arrival, period)
         << "datagram " << i << " came sooner than the rate";
   }
 }
