@@ -118,7 +118,7 @@ TEST_P(Combinations, WorkTogether) {
 const std::string kSending = "Sending data to 127.20.5.1:1066\n";
 const std::string kWaiting = "Waiting for a joystick to be plugged in\n";
 
-// Recordings of the test's own: three steps of axis 0, 100 ms apart, of 8 channels; button 0
+// Recordings of the test's own: three steps of axis 0, 200 ms apart, of 8 channels; button 0
 // pressed and released every 20 ms, of 24.
 const std::string kSteps = RECORDINGS "/steps.csv";
 const std::string kButtons = RECORDINGS "/buttons.csv";
@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     kDestinationPort,
                     0,
-                    "Replaying " + kSteps + ": 3 frame(s) of 8 channels over 0.200 s\n" + kSending +
+                    "Replaying " + kSteps + ": 3 frame(s) of 8 channels over 0.400 s\n" + kSending +
                         "Sending the failsafe frame: axis7=1000, the other channels as last "
                         "sent\nExiting...\n",
                     "",
@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     kDestinationPort,
                     0,
-                    "Replaying " + kSteps + ": 3 frame(s) of 8 channels over 0.200 s\n" + kSending +
+                    "Replaying " + kSteps + ": 3 frame(s) of 8 channels over 0.400 s\n" + kSending +
                         "Exiting...\n",
                     "",
                     [](const Outcome& o) {
@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                       repeatsOnlyAtTheFloor(o.sender.datagrams, milliseconds(1000));
                     }},
         // With --on-change each frame goes out once, as its time comes, and --loop starts the
-        // file again after a round of 300 ms.
+        // file again after a round of 600 ms.
         Combination{"ReplayOnChangeInALoop",
                     {"--replay", kSteps, "--loop", "--on-change", "127.20.5.1", "1"},
                     {},
@@ -542,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     kDestinationPort,
                     7,
-                    "Replaying " + kSteps + " in a loop: 3 frame(s) of 8 channels over 0.200 s\n" +
+                    "Replaying " + kSteps + " in a loop: 3 frame(s) of 8 channels over 0.400 s\n" +
                         kSending,
                     "",
                     [](const Outcome& o) {

@@ -48,17 +48,18 @@ std::vector<std::string> withoutRepeats(const std::vector<std::string>& frames) 
 // A session at the controller (a stick that moves every pass, so each frame differs), recorded
 // by the sender; that recording replayed to a monitor that records it again: the same frames in
 // the same order, values exact. The replay goes out on change, so that each frame leaves once, as
-// its time comes, and the floor's repeats are told apart as repeats.
+// its time comes (the frames are 200 ms apart, far more than a look is ever late), and the floor's
+// repeats are told apart as repeats.
 TEST(Recording, GoesFromTheControllerToTheReceiverUnchanged) {
   const TemporaryFile atTheController;
   RunOptions options;
-  options.arguments = {"--record", atTheController.path(), "127.20.8.1", "10"};
+  options.arguments = {"--record", atTheController.path(), "127.20.8.1", "5"};
   options.environment = {"VJOY_DEVICES=" + pad(6, 12, 0, "Pad"), "VJOY_MOVE=1", "VJOY_PASSES=8"};
   options.receiveOn = "127.20.8.1";
   const RunResult recorded = runProgram(options);
   ASSERT_EQ(recorded.status, 0) << recorded.err;
-  EXPECT_EQ(
-      recorded.out.rfind(startLine("10") + "Recording to " + atTheController.path() + "\n", 0), 0u)
+  EXPECT_EQ(recorded.out.rfind(startLine("5") + "Recording to " + atTheController.path() + "\n", 0),
+            0u)
       << recorded.out;
   const std::vector<std::string> sent = framesOf(atTheController.contents());
   ASSERT_EQ(sent.size(), 8u);
