@@ -133,8 +133,9 @@ std::string screenText(const ScreenFacts& facts) {
     return wrapped(text, facts.columns, facts.rows);
   }
   static const char* const kRecording[] = {"", "    recording", "    recording cut short"};
-  std::string screen = "joystick-udp-monitor on " + facts.listening +
-                       kRecording[static_cast<int>(facts.recording)] + "    Ctrl+C ends\n";
+  const std::string title = "joystick-udp-monitor on " + facts.listening + "    Ctrl+C ends" +
+                            kRecording[static_cast<int>(facts.recording)];
+  std::string screen = title.substr(0, kScreenColumns) + "\n";
   std::string from = "from " + (facts.source.empty() ? std::string("-") : facts.source);
   if (facts.senders > 1) {
     std::snprintf(text, sizeof text, "   senders %zu%s, also ", facts.senders,

@@ -88,6 +88,22 @@ TEST(Screen, FitsEightyByTwentyFourWithEveryChannel) {
   EXPECT_EQ(lines[16], "button  3  1500 " + half + "  button 15  1500 " + half);
 }
 
+// A recording is said on the first line, which fits the screen's width with the longest address.
+TEST(Screen, SaysThatItRecords) {
+  ScreenFacts facts = streaming();
+  facts.recording = ScreenFacts::Recording::On;
+  EXPECT_EQ(linesOf(screenText(facts))[0],
+            "joystick-udp-monitor on 127.0.0.1:1066    Ctrl+C ends    recording");
+  facts.recording = ScreenFacts::Recording::CutShort;
+  facts.listening = "255.255.255.255:65535";
+  const std::string first = linesOf(screenText(facts))[0];
+  EXPECT_EQ(first.size(), static_cast<std::size_t>(kScreenColumns));
+  EXPECT_EQ(first.rfind("joystick-udp-monitor on 255.255.255.255:65535    Ctrl+C ends    recording "
+                        "cut",
+                        0),
+            0u);
+}
+
 TEST(Screen, SaysSoWhereTheSystemDoesNotTellTheDrops) {
   ScreenFacts facts = streaming();
   facts.knowsDrops = false;
