@@ -346,6 +346,26 @@ void failsafeAtTheRate(const std::vector<Datagram>& datagrams, std::size_t from,
   }
 }
 
+// Streaming with a failsafe of values, then stopped by the signal after a few datagrams.
+Combination stoppedWithFailsafe(const char* what, int signal) {
+  Combination row{
+      what,
+      {"--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "1000"},
+      testPad(-1),
+      "127.20.5.1",
+      {},
+      kDestinationPort,
+      5,
+      description() + kSending,
+      "",
+      [](const Outcome& o) {
+        ASSERT_GE(o.sender.datagrams.size(), 6u);
+        EXPECT_EQ(o.sender.datagrams.back().bytes, failsafe(kTestPadFrame, {{2, 1000}, {9, 2000}}));
+      }};
+  row.stopSignal = signal;
+  return row;
+}
+
 const std::string kFailsafeLine =
     "Sending the failsafe frame: axis2=1000,button1=2000, the other "
     "channels as last sent\n";
@@ -426,36 +446,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SIGTERM,
                     "Waiting for a joystick"},
         // A stop from outside sends it once, and ends the program as the stop always did.
-        Combination{"OnInterrupt",
-                    {"--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "1000"},
-                    testPad(-1),
-                    "127.20.5.1",
-                    {},
-                    kDestinationPort,
-                    5,
-                    description() + kSending,
-                    "",
-                    [](const Outcome& o) {
-                      ASSERT_GE(o.sender.datagrams.size(), 6u);
-                      EXPECT_EQ(o.sender.datagrams.back().bytes,
-                                failsafe(kTestPadFrame, {{2, 1000}, {9, 2000}}));
-                    },
-                    false,
-                    SIGINT},
-        Combination{"OnTerminate",
-                    {"--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "1000"},
-                    testPad(-1),
-                    "127.20.5.1",
-                    {},
-                    kDestinationPort,
-                    5,
-                    description() + kSending,
-                    "",
-                    [](const Outcome& o) {
-                      ASSERT_GE(o.sender.datagrams.size(), 6u);
-                      EXPECT_EQ(o.sender.datagrams.back().bytes,
-                                failsafe(kTestPadFrame, {{2, 1000}, {9, 2000}}));
-                    }},
+        stoppedWithFailsafe("OnInterrupt", SIGINT), stoppedWithFailsafe("OnTerminate", SIGTERM),
+        stoppedWithFailsafe("OnHangUp", SIGHUP),
         // The datagram carries the channels asked for.
         Combination{
             "WithEightChannels",
