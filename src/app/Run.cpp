@@ -41,7 +41,16 @@ class Passes {
   Passes& operator=(const Passes&) = delete;
 
   void send(const ChannelFrame& frame) {
-    if (sender_.send(frame)) {
+    // With a stop's datagram armed, nothing goes out after it.
+    const bool guarded = failsafe_.mode == Failsafe::Mode::Values;
+    if (guarded && !beginOwnSend()) {
+      return;
+    }
+    const bool sent = sender_.send(frame);
+    if (guarded) {
+      endOwnSend();
+    }
+    if (sent) {
       failures_.passed();
     } else {
       failures_.failed(sender_.lastError());

@@ -21,6 +21,12 @@ static_assert(std::atomic<unsigned>::is_always_lock_free, "read from a signal ha
 SocketHandle stopSocket = kInvalidSocket;
 SocketAddress stopDestination{};
 
+// A stop has come; and the program's own thread is in a send. Each side sets its own first and
+// then reads the other's, in one order for both, so that no own send starts after the stop's
+// datagram once the handler has waited for one that had begun.
+std::atomic<bool> stopping{false};
+std::atomic<bool> ownSending{false};
+
 }  // namespace
 
 void publishStopDatagram(const unsigned char* data, std::size_t size) {
@@ -31,7 +37,22 @@ void publishStopDatagram(const unsigned char* data, std::size_t size) {
   published.store(count + 1, std::memory_order_release);
 }
 
-void sendStopDatagram() {
+bool beginOwnSend() {
+  ownSending.store(true);
+  if (stopping.load()) {
+    ownSending.store(false);
+    return false;
+  }
+  return true;
+}
+
+void endOwnSend() { ownSending.store(false); }
+
+void sendStopDatagram(bool ownSendsRunMeanwhile) {
+  stopping.store(true);
+  while (ownSendsRunMeanwhile && ownSending.load()) {
+    // An own send that has begun takes microseconds; the socket never waits.
+  }
   unsigned char bytes[kFrameBytes];
   std::size_t size = 0;
   for (;;) {

@@ -19,8 +19,15 @@ void armStopDatagram(SocketHandle socket, const SocketAddress& destination);
 
 void publishStopDatagram(const unsigned char* data, std::size_t size);
 
-// Sends the latest datagram published, if any; from a signal handler too.
-void sendStopDatagram();
+// Around each of the program's own sends once armed, so that none follows the stop's datagram:
+// false, and nothing to send, once a stop has come.
+bool beginOwnSend();
+void endOwnSend();
+
+// Sends the latest datagram published, if any, and no own send after it; from a signal handler
+// too. Where the handler runs on a thread of its own (Windows), it first waits for an own send
+// that has begun to end; where it interrupts the program's thread, it must not.
+void sendStopDatagram(bool ownSendsRunMeanwhile);
 
 // For the system's file: keeps where the datagram goes, for the handler.
 void rememberStopDestination(SocketHandle socket, const SocketAddress& destination);

@@ -18,7 +18,7 @@ void onStop(int signal) {
     return;
   }
   const int saved = errno;
-  sendStopDatagram();
+  sendStopDatagram(false);
   // The stop ends the program as it would have: by the signal, once this handler returns.
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;

@@ -13,7 +13,7 @@ BOOL WINAPI onStop(DWORD type) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      sendStopDatagram();
+      sendStopDatagram(true);
       break;
     default:
       break;
