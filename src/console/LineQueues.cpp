@@ -38,14 +38,22 @@ void LineQueues::waitUntilEmpty(std::chrono::milliseconds longest) {
   const Clock::time_point deadline = Clock::now() + longest;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    // A stream is done once its queue is empty or its write has been stuck for kStuck. A stuck
+    // stream ends the wait for itself only: the other's lines, which it held back until now, go
+    // out first.
+    const Clock::time_point now = Clock::now();
     Clock::time_point until = deadline;
+    bool done = true;
     for (const Queue& queue : queues_) {
-      if (queue.writing) {
-        until = std::min(until, queue.writingSince + kStuck);
+      const bool stuck = queue.writing && now - queue.writingSince >= kStuck;
+      if (queue.count > 0 && !stuck) {
+        done = false;
+        if (queue.writing) {
+          until = std::min(until, queue.writingSince + kStuck);
+        }
       }
     }
-    const bool empty = queues_[0].count == 0 && queues_[1].count == 0;
-    if (empty || Clock::now() >= until) {
+    if (done || now >= deadline) {
       return;
     }
     changed_.wait_until(lock, until);

@@ -32,8 +32,10 @@ class LineQueues {
 
   bool empty(ConsoleStream stream);
 
-  // Waits until every queued line of both streams is written, the time is up, or a write has
-  // been stuck for kStuck: a console that takes nothing holds up the end of the program no longer.
+  // Waits until every queued line of both streams is written or the time is up; a stream whose
+  // write has been stuck for kStuck is waited for no longer, but the other's lines still are: a
+  // console that takes nothing holds up the end of the program no longer, and costs the other
+  // stream none of its lines.
   void waitUntilEmpty(std::chrono::milliseconds longest);
 
  private:
