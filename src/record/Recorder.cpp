@@ -35,8 +35,12 @@ void Recorder::record(Clock::time_point when, const std::uint16_t* channels) {
   }
   if (!anyFrame_) {
     anyFrame_ = true;
-    start_ = when;
+    start_ = latest_ = when;
   }
+  // A recording's times never go back, and arrival times may by a little, as the monitor reads
+  // two clocks for each batch of datagrams: such a frame is taken as arriving with the one before.
+  latest_ = std::max(latest_, when);
+  when = latest_;
   char line[kFrameLineCapacity];
   const auto microseconds =
       std::chrono::duration_cast<std::chrono::microseconds>(when - start_).count();

@@ -41,8 +41,9 @@ class Recorder {
   // The recording was cut short: its tail is lost.
   bool cut() const { return cut_.load(std::memory_order_relaxed); }
 
-  // Adds a frame of the channels open() was given, at that moment; the first frame is at 0.
-  // Nothing once the recording was cut short.
+  // Adds a frame of the channels open() was given, at that moment; the first frame is at 0, and
+  // a moment before the latest one counts as the latest. Nothing once the recording was cut
+  // short.
   void record(Clock::time_point when, const std::uint16_t* channels);
 
   // Writes what is left and closes the file; true when every frame given is in it. Once only.
@@ -71,6 +72,7 @@ class Recorder {
   std::uint64_t fileSize_ = 0;       // on the thread: the bytes in the file
   std::uint64_t whole_ = 0;          // on the thread: the bytes up to the last whole line
   Clock::time_point start_{};        // of the first frame; valid once any was recorded
+  Clock::time_point latest_{};       // the latest time recorded; valid with start_
   bool anyFrame_ = false;
   std::mutex mutex_;  // for the waits of the thread
   std::condition_variable wake_;

@@ -198,7 +198,8 @@ TEST(Recording, FullDiskLosesTheTailNotTheStream) {
   EXPECT_LT(frames.size(), 2000u);
   RunOptions replay;
   replay.arguments = {"--replay", path, "127.20.8.6", "5000"};
-  EXPECT_EQ(runProgram(replay).status, 0);
+  const RunResult replayed = runProgram(replay);
+  EXPECT_EQ(replayed.status, 0) << replayed.err;
 }
 
 }  // namespace

@@ -282,6 +282,25 @@ TEST(Recorder, WritesEveryFrameAndKeepsWhatIsThere) {
   EXPECT_EQ(file.contents().rfind(recordingHeader(8), 0), 0u);
 }
 
+// Arrival times can go back a little (the monitor reads two clocks per batch of datagrams); the
+// recording's never do, so that it replays.
+TEST(Recorder, NeverWritesATimeThatGoesBack) {
+  const TemporaryFile file;
+  {
+    Recorder recorder;
+    ASSERT_TRUE(recorder.open(file.path().c_str(), 8));
+    const std::uint16_t values[8] = {1000, 1500, 1500, 1500, 1500, 1500, 1500, 2000};
+    const Recorder::Clock::time_point start{std::chrono::hours(5)};
+    recorder.record(start, values);
+    recorder.record(start + std::chrono::microseconds(10'000), values);
+    recorder.record(start + std::chrono::microseconds(9'990), values);
+    recorder.record(start + std::chrono::microseconds(10'200), values);
+    ASSERT_TRUE(recorder.finish());
+  }
+  EXPECT_EQ(file.contents(), recordingHeader(8) + "0.000," + kFrame8 + "\n10.000," + kFrame8 +
+                                 "\n10.000," + kFrame8 + "\n10.200," + kFrame8 + "\n");
+}
+
 // What the recorder writes reads back the same, frame for frame.
 TEST(Recorder, WritesWhatThePlayerReads) {
   const TemporaryFile file;
