@@ -6,6 +6,7 @@
 
 #include "console/Console.h"
 #include "options/OptionParser.h"
+#include "options/OptionValues.h"
 #include "wire/FrameCodec.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/Failsafe.h"
+#include "failsafe/Failsafe.h"
 #include "joystick/DeviceChoice.h"
 #include "wire/FrameCodec.h"
 

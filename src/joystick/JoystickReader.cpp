@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "console/Console.h"
+#include "frame/GamepadLayout.h"
 #include "joystick/DeviceChoice.h"
-#include "joystick/GamepadLayout.h"
 #include "joystick/GamepadMappings.h"
 
 namespace {
@@ -144,7 +144,11 @@ bool JoystickReader::openAvailable() {
   SDL_JoystickUpdate();  // SDL learns here of the devices that came and went
   const int count = SDL_NumJoysticks();
   failing_.clear();
-  for (int index = 0; index < count; ++index) {
+  for (FailedOpen& failed : failedToOpen_) {
+    failed.seen = false;
+  }
+  bool opened = false;
+  for (int index = 0; index < count && !opened; ++index) {
     // A model without a mapping is known by its GUID and name, which stay the same when SDL
     // starts afresh; a controller that failed to open by its instance, which a replug renews.
     const Guid guid(index);
@@ -160,24 +164,47 @@ bool JoystickReader::openAvailable() {
       continue;
     }
     const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
-    const bool told =
-        std::find(failedToOpen_.begin(), failedToOpen_.end(), instance) != failedToOpen_.end();
-    if (!openAt(index, !told)) {
-      if (!told) {
-        failedToOpen_.push_back(instance);  // said once, and tried again at every look
+    const char* path = SDL_JoystickPathForIndex(index);
+    const std::string device = model + "|" + (path != nullptr ? path : "");
+    FailedOpen* told = knownFailure(instance, device);
+    if (!openAt(index, told == nullptr)) {
+      if (told == nullptr) {
+        failedToOpen_.push_back({instance, device, true});  // said once, tried again every look
       }
       if (failing_.empty()) {
         failing_ = name != nullptr && *name != '\0' ? name : kUnnamedJoystick;
       }
       continue;
     }
-    failedToOpen_.clear();
-    waiting_ = Waiting::No;
-    printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
-    describe();
-    return true;
+    opened = true;
   }
-  return false;
+  // What is no longer plugged in is forgotten: plugged in again, it is a new controller.
+  failedToOpen_.erase(std::remove_if(failedToOpen_.begin(), failedToOpen_.end(),
+                                     [](const FailedOpen& failed) { return !failed.seen; }),
+                      failedToOpen_.end());
+  if (!opened) {
+    return false;
+  }
+  failedToOpen_.clear();
+  waiting_ = Waiting::No;
+  printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
+  describe();
+  return true;
+}
+
+JoystickReader::FailedOpen* JoystickReader::knownFailure(SDL_JoystickID instance,
+                                                         const std::string& device) {
+  for (FailedOpen& failed : failedToOpen_) {
+    // A fresh start of SDL gives every device a new instance: the first look after it knows a
+    // device that failed by what it is.
+    if (failed.instance == instance ||
+        (failed.instance == kNoInstance && failed.device == device)) {
+      failed.instance = instance;
+      failed.seen = true;
+      return &failed;
+    }
+  }
+  return nullptr;
 }
 
 bool JoystickReader::look() {
@@ -188,6 +215,9 @@ bool JoystickReader::look() {
     // No controller is open while it waits, so SDL can start again and look at every device
     // anew. A start that fails is said once, and tried again at the next fresh start.
     SDL_Quit();
+    for (FailedOpen& failed : failedToOpen_) {
+      failed.instance = kNoInstance;
+    }
     running_ = startSdl(!restartFailureTold_);
     restartFailureTold_ = restartFailureTold_ || !running_;
     freshStartAt_ = now + kFreshStartMs;
@@ -276,7 +306,12 @@ void JoystickReader::placeHats(int axes, int hats) {
   int free = std::max(axes, 0);
   for (int hat = 0; hat < hats; ++hat) {
     if (free + 2 > kAxisChannels) {
-      printLine(ConsoleStream::Output, "Hat %d of %d has no free axis channels", hat + 1, hats);
+      if (free + 1 == kAxisChannels) {
+        printLine(ConsoleStream::Output, "Hat %d of %d needs two free axis channels, and one is",
+                  hat + 1, hats);
+      } else {
+        printLine(ConsoleStream::Output, "Hat %d of %d has no free axis channels", hat + 1, hats);
+      }
       continue;
     }
     printLine(ConsoleStream::Output, "Hat %d of %d on channels %d and %d", hat + 1, hats, free,
@@ -356,18 +391,19 @@ bool JoystickReader::list(const JoystickChoice& choice) {
   return true;
 }
 
-bool JoystickReader::read(ChannelFrame& frame) {
-  // Attachment is tested before the refresh: a removal that the refresh discovers ends the
-  // run on the next pass, and this pass still sends its frame.
+Take JoystickReader::read(ChannelFrame& frame) {
   if (joystick_ == nullptr || SDL_JoystickGetAttached(joystick_) != SDL_TRUE) {
-    return false;
+    return Take::Unplugged;
   }
   SDL_JoystickUpdate();
+  // A removal that the refresh discovered: SDL has re-centred the device, and the frame below
+  // is that state, not the controller's.
+  const Take take = SDL_JoystickGetAttached(joystick_) == SDL_TRUE ? Take::Frame : Take::Recentred;
 
   frame.assign(kFrameChannels, kChannelNeutral);  // reuses the storage after the first pass
   if (controller_ != nullptr) {
     readGamepad(frame.data());
-    return true;
+    return take;
   }
   std::uint16_t* const axisChannels = frame.data();
   std::uint16_t* const buttonChannels = axisChannels + kAxisChannels;
@@ -387,7 +423,7 @@ bool JoystickReader::read(ChannelFrame& frame) {
     pair[0] = hatToLeftRight(position);
     pair[1] = hatToUpDown(position);
   }
-  return true;
+  return take;
 }
 
 void JoystickReader::readGamepad(std::uint16_t* channels) {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "joystick/ChannelFrame.h"
+#include "frame/ChannelFrame.h"
+#include "frame/FrameSource.h"
 #include "joystick/DeviceChoice.h"
 #include "joystick/DeviceNews.h"
 
@@ -47,9 +48,10 @@ class JoystickReader {
   // there is none.
   bool list(const JoystickChoice& choice);
 
-  // Fills frame with a fresh sample; false, leaving frame as it was, once no controller is
-  // attached. Allocates only the first time a frame is filled.
-  bool read(ChannelFrame& frame);
+  // Fills frame with a fresh sample: Frame. Recentred when this refresh found the controller
+  // gone, the frame then holding what SDL shows of a lost one; Unplugged, leaving frame as it was,
+  // once no controller is attached. Allocates only the first time a frame is filled.
+  Take read(ChannelFrame& frame);
 
   const std::string& name() const { return name_; }
 
@@ -81,8 +83,17 @@ class JoystickReader {
   bool running_ = false;     // SDL started, by start() or the latest fresh start
   Uint64 freshStartAt_ = 0;  // while it waits, when SDL starts afresh next, in SDL's ticks
   bool restartFailureTold_ = false;
-  std::vector<std::string> passedOver_;       // models without a mapping, never taken
-  std::vector<SDL_JoystickID> failedToOpen_;  // said to have failed; tried again
+  // A controller that was said to have failed to open, and is tried again while it stays.
+  struct FailedOpen {
+    SDL_JoystickID instance;  // kNoInstance from a fresh start of SDL to the next look
+    std::string device;       // its GUID, name and path, which a fresh start keeps
+    bool seen;                // in the latest look
+  };
+  static constexpr SDL_JoystickID kNoInstance = -1;
+  FailedOpen* knownFailure(SDL_JoystickID instance, const std::string& device);
+
+  std::vector<std::string> passedOver_;  // models without a mapping, never taken
+  std::vector<FailedOpen> failedToOpen_;
   std::string failing_;      // the first controller that failed to open in the last look, or ""
   std::string failingTold_;  // the one the last "Trying again" line named
   Waiting waiting_ = Waiting::No;

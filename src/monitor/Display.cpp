@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "joystick/GamepadLayout.h"
+#include "frame/GamepadLayout.h"
 
 namespace {
 

@@ -33,15 +33,17 @@ Output::Output(const Requests& requests) : requests_(requests), handle_(STDOUT_F
   }
 }
 
+struct Output::Writer {};
+
 Output::~Output() {
   if (kind_ == kOwn) {
     close(static_cast<int>(handle_));
   }
 }
 
-bool Output::writeUntil(const char* data, std::size_t size, bool untilStop,
+bool Output::writeUntil(std::intptr_t handle, const char* data, std::size_t size, bool untilStop,
                         Clock::time_point deadline) {
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(handle);
   while (size > 0) {
     if (untilStop && requests_.stop()) {
       errno = EINTR;

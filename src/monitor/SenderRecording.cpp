@@ -3,11 +3,21 @@
 #include "console/Console.h"
 #include "monitor/Sources.h"
 
-bool SenderRecording::finish(const char* path) {
+void SenderRecording::tellCut() {
+  printLine(ConsoleStream::Error, "Recording %s cut short: %s", path_,
+            recorder_->cutReason().c_str());
+  cutTold_ = true;
+}
+
+bool SenderRecording::finish() {
   if (recorder_ == nullptr) {
     return true;
   }
   const bool complete = recorder_->finish();
+  if (!complete && !cutTold_) {
+    tellCut();
+  }
+  const char* const path = path_;
   if (otherSenders_ > 0) {
     char sender[kSourceTextSize];
     sourceText(address_, port_, sender);

@@ -9,11 +9,13 @@
 // What the monitor's --record writes: the frames of the first sender it hears, as they arrive, so
 // that the file replays as that sender's stream. Frames from other senders, and frames with a
 // value outside 1000..2000, which no recording holds, are left out and counted, and said when it
-// finishes. Give it every datagram; it owns nothing but the counts.
+// finishes. A recording cut short is said at once, or when it finishes where a screen would hide
+// the line. Give it every datagram; it owns nothing but the counts.
 class SenderRecording {
  public:
-  // recorder is open, or null for a monitor that records nothing.
-  explicit SenderRecording(Recorder* recorder) : recorder_(recorder) {}
+  // recorder is open, or null for a monitor that records nothing; path names it in the lines.
+  SenderRecording(Recorder* recorder, const char* path, bool tellAtOnce)
+      : recorder_(recorder), path_(path), tellAtOnce_(tellAtOnce) {}
   SenderRecording(const SenderRecording&) = delete;
   SenderRecording& operator=(const SenderRecording&) = delete;
 
@@ -35,15 +37,23 @@ class SenderRecording {
       ++outOfRange_;
     } else {
       recorder_->record(datagram.arrival, decoded.channels.data());
+      if (tellAtOnce_ && !cutTold_ && recorder_->cut()) {
+        tellCut();
+      }
     }
   }
 
-  // Finishes the file and says what was left out of it (path names it); true when every frame
-  // it was to hold is in it.
-  bool finish(const char* path);
+  // Finishes the file and says what was left out of it; true when every frame it was to hold is
+  // in it.
+  bool finish();
 
  private:
+  void tellCut();
+
   Recorder* const recorder_;
+  const char* path_;
+  const bool tellAtOnce_;
+  bool cutTold_ = false;
   bool heard_ = false;         // address_ and port_ are the sender's
   std::uint32_t address_ = 0;  // network byte order
   std::uint16_t port_ = 0;

@@ -18,8 +18,7 @@ class Terminal {
   enum class Screen { Yes, NotATerminal, Unable };
   static Screen available(std::string& reason);
 
-  // Enters at once; output must outlive the terminal. requests gets the way to give the
-  // terminal back should a stop request find the monitor stuck.
+  // Enters at once; output and requests must outlive the terminal.
   Terminal(Output& output, Requests& requests);
   ~Terminal();
   Terminal(const Terminal&) = delete;

@@ -40,7 +40,6 @@ Terminal::~Terminal() { leave(); }
 
 void Terminal::enter() {
   output_.write(kEnter, sizeof kEnter - 1);
-  requests_.onStuck(nullptr);  // a signal cuts any write short here
   entered_ = true;
 }
 

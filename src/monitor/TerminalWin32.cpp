@@ -28,8 +28,7 @@ HANDLE makeScreenBuffer() {
   return made;
 }
 
-// From the thread of a stop request too: making the console's own buffer active again needs no
-// write.
+// Making the console's own buffer active again needs no write.
 void giveBack() {
   if (consoleBuffer != nullptr) {
     SetConsoleActiveScreenBuffer(consoleBuffer);
@@ -75,7 +74,6 @@ void Terminal::enter() {
   DWORD written = 0;
   WriteFile(screenBuffer, kHideCursor, sizeof kHideCursor - 1, &written, nullptr);
   SetConsoleActiveScreenBuffer(screenBuffer);
-  requests_.onStuck(giveBack);
   entered_ = true;
 }
 
@@ -84,7 +82,6 @@ void Terminal::leave() {
     return;
   }
   entered_ = false;
-  requests_.onStuck(nullptr);
   giveBack();
   CloseHandle(screenBuffer);
   screenBuffer = nullptr;
@@ -97,9 +94,7 @@ bool Terminal::show(const std::string& lines, int rows) {
     return false;
   }
   const std::string frame = inPlace(lines, rows);
-  DWORD written = 0;
-  return WriteFile(screenBuffer, frame.data(), static_cast<DWORD>(frame.size()), &written,
-                   nullptr) != 0;
+  return output_.writeTo(reinterpret_cast<std::intptr_t>(screenBuffer), frame.data(), frame.size());
 }
 
 bool Terminal::size(int& columns, int& rows) const {

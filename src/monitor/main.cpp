@@ -19,6 +19,7 @@
 #include "monitor/Sources.h"
 #include "monitor/Terminal.h"
 #include "options/OptionParser.h"
+#include "options/OptionValues.h"
 #include "wire/FrameCodec.h"
 
 namespace {
@@ -120,10 +121,15 @@ void runPlain(DatagramSocket& socket, int channels, const Requests& requests,
         recording.take(datagram, decoded);
         used += plainLine(lines + used, since.count(), source, datagram.size, decoded);
       }
-      if (!output.write(lines, used) && !requests.stop() && !failureTold) {
-        printLine(ConsoleStream::Error, "Cannot write to standard output: %s",
-                  std::strerror(errno));
-        failureTold = true;
+      if (!output.write(lines, used) && !requests.stop()) {
+        if (errno == EPIPE) {
+          return;  // the reader went away, as at the end of "| head": the monitor ends quietly
+        }
+        if (!failureTold) {
+          printLine(ConsoleStream::Error, "Cannot write to standard output: %s",
+                    std::strerror(errno));
+          failureTold = true;
+        }
       }
     }
   }
@@ -284,13 +290,13 @@ int run(int argc, char* argv[], Requests& requests) {
   const Terminal::Screen screen = Terminal::available(reason);
   // On a screen, a cut recording is said once the screen is given back.
   Recorder recorder;
-  if (recordPath != nullptr &&
-      !recorder.open(
-          recordPath, channels,
-          screen == Terminal::Screen::Yes ? Recorder::Tell::AtFinish : Recorder::Tell::AtOnce)) {
+  std::string why;
+  if (recordPath != nullptr && !recorder.open(recordPath, channels, why)) {
+    printLine(ConsoleStream::Error, "Cannot record to %s: %s", recordPath, why.c_str());
     return 1;
   }
-  SenderRecording recording(recordPath != nullptr ? &recorder : nullptr);
+  SenderRecording recording(recordPath != nullptr ? &recorder : nullptr, recordPath,
+                            screen != Terminal::Screen::Yes);
   switch (screen) {
     case Terminal::Screen::NotATerminal:
       runPlain(socket, channels, requests, recording);
@@ -304,7 +310,7 @@ int run(int argc, char* argv[], Requests& requests) {
       runScreen(socket, address, port, channels, gamepadLayout, requests, recording);
       break;
   }
-  return recording.finish(recordPath) ? 0 : 1;
+  return recording.finish() ? 0 : 1;
 }
 
 }  // namespace
@@ -320,5 +326,6 @@ int main(int argc, char* argv[]) {
   pointers.push_back(nullptr);
   const int status = run(static_cast<int>(arguments.size()), pointers.data(), requests);
   finishConsole();  // lines to a terminal are still on their way
+  requests.over(status);
   return status;
 }

@@ -47,5 +47,10 @@ bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t si
 int lastSocketError();
 
 // Whether a send's error code is the system's refusal of a broadcast address to a socket without
-// broadcast permission (EACCES, WSAEACCES).
+// broadcast permission (EACCES, WSAEACCES); a firewall's refusal has the same code.
 bool isBroadcastRefusal(int code);
+
+// Whether the address (network byte order) is a broadcast address here: all ones, or the
+// broadcast address of one of this machine's networks. Asks the system (the socket's, where it
+// needs one), so only after a refusal.
+bool isBroadcastAddress(SocketHandle socket, std::uint32_t address);

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -70,3 +71,28 @@ bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t si
 int lastSocketError() { return errno; }
 
 bool isBroadcastRefusal(int code) { return code == EACCES; }
+
+bool isBroadcastAddress(SocketHandle /*socket*/, std::uint32_t address) {
+  if (address == htonl(INADDR_BROADCAST)) {
+    return true;
+  }
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) != 0) {
+    return false;
+  }
+  // A network's broadcast address is its address with the host's bits set, whether or not the
+  // interface says it broadcasts (loopback does not, and its 127.255.255.255 is refused alike).
+  bool found = false;
+  for (const ifaddrs* at = interfaces; at != nullptr && !found; at = at->ifa_next) {
+    if (at->ifa_addr == nullptr || at->ifa_netmask == nullptr ||
+        at->ifa_addr->sa_family != AF_INET) {
+      continue;
+    }
+    const std::uint32_t own = reinterpret_cast<const sockaddr_in*>(at->ifa_addr)->sin_addr.s_addr;
+    const std::uint32_t mask =
+        reinterpret_cast<const sockaddr_in*>(at->ifa_netmask)->sin_addr.s_addr;
+    found = mask != 0xFFFFFFFFu && (own | ~mask) == address;
+  }
+  freeifaddrs(interfaces);
+  return found;
+}

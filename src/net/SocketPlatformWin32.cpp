@@ -97,3 +97,25 @@ bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t si
 int lastSocketError() { return WSAGetLastError(); }
 
 bool isBroadcastRefusal(int code) { return code == WSAEACCES; }
+
+bool isBroadcastAddress(SocketHandle socket, std::uint32_t address) {
+  if (address == INADDR_BROADCAST) {
+    return true;
+  }
+  // Each network's broadcast address is its address with the host's bits set; the list's own
+  // broadcast field is all ones on every system.
+  INTERFACE_INFO interfaces[32];
+  DWORD bytes = 0;
+  if (WSAIoctl(socket, SIO_GET_INTERFACE_LIST, nullptr, 0, interfaces, sizeof interfaces, &bytes,
+               nullptr, nullptr) != 0) {
+    return false;
+  }
+  for (DWORD i = 0; i < bytes / sizeof(INTERFACE_INFO); ++i) {
+    const std::uint32_t own = interfaces[i].iiAddress.AddressIn.sin_addr.s_addr;
+    const std::uint32_t mask = interfaces[i].iiNetmask.AddressIn.sin_addr.s_addr;
+    if (mask != 0xFFFFFFFFu && (own | ~mask) == address) {
+      return true;
+    }
+  }
+  return false;
+}

@@ -50,6 +50,7 @@ UdpSender::UdpSender(const char* address, std::uint16_t port, bool broadcast, in
       break;
   }
   destination_ = socketAddress(found, port);
+  address_ = found;
 }
 
 UdpSender::~UdpSender() {
@@ -65,6 +66,7 @@ bool UdpSender::lookUpAgain() {
     return name_ == nullptr && socket_ != kInvalidSocket;
   }
   destination_ = socketAddress(found, port_);
+  address_ = found;
   name_ = nullptr;
   return true;
 }

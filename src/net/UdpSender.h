@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "joystick/ChannelFrame.h"
+#include "frame/ChannelFrame.h"
 #include "net/SocketPlatform.h"
 #include "wire/FrameCodec.h"
 
@@ -47,13 +47,18 @@ class UdpSender {
   SocketHandle socket() const { return socket_; }
   const SocketAddress& destination() const { return destination_; }
 
-  // The last send was refused as one to a broadcast address without broadcast permission.
-  bool refusedAsBroadcast() const { return lastError_ != 0 && isBroadcastRefusal(lastError_); }
+  // The last send was refused as one to a broadcast address without broadcast permission: the
+  // system's code for it, to an address that is a broadcast address here.
+  bool refusedAsBroadcast() const {
+    return lastError_ != 0 && isBroadcastRefusal(lastError_) &&
+           isBroadcastAddress(socket_, address_);
+  }
 
  private:
   // Invalid until the socket exists, and again after a bad address.
   SocketHandle socket_ = kInvalidSocket;
   SocketAddress destination_{};            // set once the address is known
+  std::uint32_t address_ = 0;              // the destination's, network byte order; with it
   unsigned char datagram_[kFrameBytes]{};  // wire form of the last frame
   std::uint16_t port_;
   int channels_;  // in each datagram

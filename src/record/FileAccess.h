@@ -39,7 +39,10 @@ class OutputFile {
   bool write(const char* data, std::size_t size, std::size_t& written, std::string& why);
   // Cuts the file to its first size bytes.
   bool truncate(std::uint64_t size);
+  // Closes the file and removes it: the one it made, never another that took its name since.
+  void discard();
 
  private:
-  std::intptr_t handle_ = -1;
+  std::intptr_t handle_ = -1;  // the system's handle; -1 until create() succeeds
+  std::string path_;           // as create() was given it
 };

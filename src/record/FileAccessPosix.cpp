@@ -63,6 +63,7 @@ bool OutputFile::create(const char* path, std::string& why) {
     return false;
   }
   handle_ = fd;
+  path_ = path;
   return true;
 }
 
@@ -85,4 +86,19 @@ bool OutputFile::write(const char* data, std::size_t size, std::size_t& written,
 bool OutputFile::truncate(std::uint64_t size) {
   return ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0 &&
          lseek(static_cast<int>(handle_), 0, SEEK_END) >= 0;
+}
+
+void OutputFile::discard() {
+  if (handle_ < 0) {
+    return;
+  }
+  const int fd = static_cast<int>(handle_);
+  struct stat mine {};
+  struct stat named {};
+  if (fstat(fd, &mine) == 0 && lstat(path_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+      mine.st_ino == named.st_ino) {
+    unlink(path_.c_str());
+  }
+  close(fd);
+  handle_ = -1;
 }

@@ -82,8 +82,9 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::create(const char* path, std::string& why) {
-  const HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // DELETE, so that discard() can remove the very file it made.
+  const HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     why = GetLastError() == ERROR_FILE_EXISTS ? "it exists already" : lastReason();
     return false;
@@ -112,4 +113,15 @@ bool OutputFile::truncate(std::uint64_t size) {
   end.QuadPart = static_cast<LONGLONG>(size);
   return SetFilePointerEx(handleOf(handle_), end, nullptr, FILE_BEGIN) != 0 &&
          SetEndOfFile(handleOf(handle_)) != 0;
+}
+
+void OutputFile::discard() {
+  if (handle_ == -1) {
+    return;
+  }
+  FILE_DISPOSITION_INFO remove{};
+  remove.DeleteFile = TRUE;
+  SetFileInformationByHandle(handleOf(handle_), FileDispositionInfo, &remove, sizeof remove);
+  CloseHandle(handleOf(handle_));
+  handle_ = -1;
 }

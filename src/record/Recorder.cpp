@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/Console.h"
 #include "record/RecordingFormat.h"
 
 namespace {
@@ -11,15 +10,15 @@ namespace {
 constexpr std::chrono::milliseconds kWriteEvery(20);
 }  // namespace
 
-bool Recorder::open(const char* path, int channels, Tell tell) {
-  path_ = path;
+bool Recorder::open(const char* path, int channels, std::string& why) {
   channels_ = channels;
-  tell_ = tell;
-  std::string why;
   const std::string header = recordingHeader(channels);
   std::size_t written = 0;
-  if (!file_.create(path, why) || !file_.write(header.data(), header.size(), written, why)) {
-    printLine(ConsoleStream::Error, "Cannot record to %s: %s", path, why.c_str());
+  if (!file_.create(path, why)) {
+    return false;
+  }
+  if (!file_.write(header.data(), header.size(), written, why)) {
+    file_.discard();
     return false;
   }
   fileSize_ = whole_ = header.size();
@@ -61,15 +60,17 @@ void Recorder::record(Clock::time_point when, const std::uint16_t* channels) {
   }
 }
 
-void Recorder::cutShort(const char* reason) {
-  if (cut_.exchange(true)) {
-    return;  // said once
-  }
-  if (tell_ == Tell::AtOnce) {
-    printLine(ConsoleStream::Error, "Recording %s cut short: %s", path_, reason);
-  }
+void Recorder::cutShort(const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
-  cutReason_ = reason;
+  if (!cut_.load()) {
+    cutReason_ = reason;
+    cut_.store(true);
+  }
+}
+
+std::string Recorder::cutReason() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cutReason_;
 }
 
 void Recorder::drain() {
@@ -93,7 +94,7 @@ void Recorder::drain() {
     if (!wrote) {
       writeFailed_ = true;  // what follows is lost; what is in the file stays
       file_.truncate(whole_);
-      cutShort(why.c_str());
+      cutShort(why);
       break;
     }
     tail += size;
@@ -127,8 +128,8 @@ bool Recorder::finish() {
   }
   wake_.notify_one();
   writer_.join();
-  if (cut_ && tell_ == Tell::AtFinish) {
-    printLine(ConsoleStream::Error, "Recording %s cut short: %s", path_, cutReason_.c_str());
+  if (!anyFrame_) {
+    file_.discard();
   }
   return !cut_;
 }

@@ -16,8 +16,9 @@
 // first, to a file it makes new, and never makes the caller wait: a frame's line goes into a
 // buffer of a fixed size, which a thread of its own writes out. Where the disk does not keep up
 // (the buffer is full) or fails (it is full), the recording ends there: its tail is lost, never a
-// frame of the stream, and that is said once on standard error with the reason. record() allocates
-// nothing and makes no system call.
+// frame of the stream, and cut() turns true, with cutReason() saying why, for the caller to say.
+// record() allocates nothing and makes no system call. A recording that holds no frame when it is
+// finished is removed: there is nothing in it to replay, and its name stays free for the next.
 //
 // Call open(), then record() for each frame, from one thread, then finish(), which the destructor
 // calls too.
@@ -31,42 +32,39 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // When a cut is said: at once, or by finish(), for a caller whose screen would hide the line.
-  enum class Tell { AtOnce, AtFinish };
-
   // Makes the file (never over one that exists) and writes the header of a recording of so many
-  // channels; false after printing "Cannot record to <file>: <why>". path must outlive it.
-  bool open(const char* path, int channels, Tell tell = Tell::AtOnce);
+  // channels; false with why not ("it exists already").
+  bool open(const char* path, int channels, std::string& why);
 
-  // The recording was cut short: its tail is lost.
+  // The recording was cut short: its tail is lost, for the reason cutReason() gives.
   bool cut() const { return cut_.load(std::memory_order_relaxed); }
+  std::string cutReason();
 
   // Adds a frame of the channels open() was given, at that moment; the first frame is at 0, and
   // a moment before the latest one counts as the latest. Nothing once the recording was cut
   // short.
   void record(Clock::time_point when, const std::uint16_t* channels);
 
-  // Writes what is left and closes the file; true when every frame given is in it. Once only.
+  // Writes what is left and closes the file, or removes it when it holds no frame; true when
+  // every frame given is in it. Once only.
   bool finish();
 
  private:
   void writeForever();
   void drain();  // on the writing thread: what is buffered, to the file
-  void cutShort(const char* reason);
+  void cutShort(const std::string& reason);
 
   const std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // a ring of capacity_ bytes, made by open()
   OutputFile file_;
-  const char* path_ = "";
   int channels_ = 0;
-  Tell tell_ = Tell::AtOnce;
   bool opened_ = false;
   bool finished_ = false;
   // Counted over the whole recording, modulo nothing: head_ by record(), tail_ by the thread.
   std::atomic<std::size_t> head_{0};
   std::atomic<std::size_t> tail_{0};
   std::atomic<bool> cut_{false};
-  std::string cutReason_;            // under mutex_: set once with cut_, kept for Tell::AtFinish
+  std::string cutReason_;            // under mutex_: set once with cut_
   std::atomic<bool> nudged_{false};  // the buffer is half full; the thread is woken at once
   bool writeFailed_ = false;         // on the thread: the file took no more
   std::uint64_t fileSize_ = 0;       // on the thread: the bytes in the file

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "joystick/ChannelFrame.h"
+#include "frame/ChannelFrame.h"
+#include "frame/ChannelNames.h"
 #include "wire/FrameCodec.h"
 
 namespace {
@@ -89,11 +90,6 @@ bool readTime(std::string_view text, std::int64_t& nanoseconds) {
 }
 
 }  // namespace
-
-std::string channelName(int channel) {
-  return channel < kAxisChannels ? "axis" + std::to_string(channel)
-                                 : "button" + std::to_string(channel - kAxisChannels);
-}
 
 std::string recordingHeader(int channels) {
   std::string header = "# joystick-udp recording: " + std::to_string(channels) +

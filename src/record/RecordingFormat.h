@@ -13,9 +13,6 @@
 // whole numbers from 1000 to 2000. Times never go back. Lines may end in CR LF, and the file may
 // start with a UTF-8 byte-order mark, as a spreadsheet on Windows saves them.
 
-// The name of a channel's column: "axis0".."axis7", then "button0".."button15".
-std::string channelName(int channel);
-
 // The comment and the header row that start a recording of so many channels, newline ended.
 std::string recordingHeader(int channels);
 

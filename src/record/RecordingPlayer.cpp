@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
-#include "console/Console.h"
-
-bool RecordingPlayer::open(const char* path, bool loop) {
+bool RecordingPlayer::open(const char* path, bool loop, std::string& why) {
   loop_ = loop;
-  if (!reader_.open(path)) {
+  if (!reader_.open(path, why)) {
     return false;
   }
   std::int64_t time = 0;
   std::int64_t gap = 0;
   for (;;) {
-    switch (reader_.next(time, next_.data())) {
+    switch (reader_.next(time, next_.data(), why)) {
       case RecordingReader::Next::Bad:
         return false;
       case RecordingReader::Next::Frame:
@@ -26,18 +24,25 @@ bool RecordingPlayer::open(const char* path, bool loop) {
     break;
   }
   if (frames_ == 0) {
-    printLine(ConsoleStream::Error, "Cannot replay %s: holds no frames", path);
+    why = "holds no frames";
     return false;
   }
   round_ = lastTime_ + gap;
   now_.fill(kChannelNeutral);
-  return reader_.rewind() && advance();
+  if (!reader_.rewind(why)) {
+    return false;
+  }
+  if (!advance()) {
+    why = failure_;
+    return false;
+  }
+  return true;
 }
 
 bool RecordingPlayer::advance() {
   std::int64_t time = 0;
   for (;;) {
-    switch (reader_.next(time, next_.data())) {
+    switch (reader_.next(time, next_.data(), failure_)) {
       case RecordingReader::Next::Frame:
         nextTime_ = offset_ + time;
         pending_ = true;
@@ -54,16 +59,16 @@ bool RecordingPlayer::advance() {
       return true;
     }
     offset_ += round_;
-    if (!reader_.rewind()) {
+    if (!reader_.rewind(failure_)) {
       pending_ = false;
       return false;
     }
   }
 }
 
-bool RecordingPlayer::readAt(Clock::time_point now, ChannelFrame& frame) {
+Take RecordingPlayer::readAt(Clock::time_point now, ChannelFrame& frame) {
   if (ended_) {
-    return false;
+    return Take::Ended;
   }
   if (!started_) {
     started_ = true;
@@ -76,12 +81,13 @@ bool RecordingPlayer::readAt(Clock::time_point now, ChannelFrame& frame) {
     now_ = next_;
     faulty = !advance();
   }
-  // The last frame's time has come: this read gives it, and the next fails.
-  ended_ = !pending_ && !loop_;
   if (faulty) {
-    return false;
+    ended_ = true;
+    return Take::Failed;
   }
+  // The last frame's time has come: this read gives it, and the source has ended.
+  ended_ = !pending_ && !loop_;
   frame.assign(kFrameChannels, kChannelNeutral);  // reuses the storage after the first pass
   std::copy(now_.begin(), now_.begin() + channels(), frame.begin());
-  return true;
+  return ended_ ? Take::LastFrame : Take::Frame;
 }

@@ -3,18 +3,20 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
-#include "joystick/ChannelFrame.h"
+#include "frame/ChannelFrame.h"
+#include "frame/FrameSource.h"
 #include "record/RecordingReader.h"
 
 // A recording played back as a controller's stand-in: the state at any moment is the last frame of
 // the file whose time has come, counted on an absolute schedule from the first read, so a long
 // replay never drifts. Before the first frame's time every channel rests at 1500, and channels the
 // file does not carry always do. Call open() once, then read() once per pass: the read at which the
-// last frame's time has come still gives it, and the next one fails, as an unplugged controller's
-// does. With a loop, the file starts again from the top instead, for ever: a round lasts from 0 to
-// the last frame's time plus the gap before it, so a recording made at a steady rate loops at that
-// rate; a file of one frame holds it.
+// last frame's time has come gives it as the last, and the source has ended. With a loop, the file
+// starts again from the top instead, for ever: a round lasts from 0 to the last frame's time plus
+// the gap before it, so a recording made at a steady rate loops at that rate; a file of one frame
+// holds it.
 //
 // The file is read as it is played, through a buffer of a fixed size; open() reads it through
 // once first, so that nothing is sent from a file with a fault in it.
@@ -26,20 +28,24 @@ class RecordingPlayer {
   RecordingPlayer(const RecordingPlayer&) = delete;
   RecordingPlayer& operator=(const RecordingPlayer&) = delete;
 
-  // Reads the whole file once and says what it holds; false after printing what is wrong with it,
-  // its line included. path must outlive the player.
-  bool open(const char* path, bool loop);
+  // Reads the whole file once; false with what is wrong with it, its line included.
+  bool open(const char* path, bool loop, std::string& why);
 
   // What open() found: the frames, the channels of each, the last frame's time.
   std::size_t frames() const { return frames_; }
   int channels() const { return reader_.channels(); }
   std::int64_t lastNanoseconds() const { return lastTime_; }
 
-  // The state now; false once the file has ended (never with a loop), and after a fault that a
-  // file changed while it is played shows, said as open() says it.
-  bool read(ChannelFrame& frame) { return readAt(Clock::now(), frame); }
+  // The torn last line that the file's check left out, or 0.
+  std::size_t tornLine() const { return reader_.tornLine(); }
+
+  // The state now: a Frame, the LastFrame once the last frame's time has come (never with a
+  // loop), or Failed after a fault that a file changed while it is played shows, with failure()
+  // saying what, as open() says it.
+  Take read(ChannelFrame& frame) { return readAt(Clock::now(), frame); }
   // The same at a given moment; moments never go back.
-  bool readAt(Clock::time_point now, ChannelFrame& frame);
+  Take readAt(Clock::time_point now, ChannelFrame& frame);
+  const std::string& failure() const { return failure_; }
 
  private:
   bool advance();  // the next frame into next_; false at the end of the file or on a fault
@@ -57,4 +63,5 @@ class RecordingPlayer {
   std::int64_t nextTime_ = 0;                         // next_'s time, the round's offset added
   bool pending_ = false;
   bool ended_ = false;  // the last frame was given; the next read fails
+  std::string failure_;
 };

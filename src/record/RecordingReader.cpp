@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/Console.h"
 #include "record/RecordingFormat.h"
 
 namespace {
@@ -27,29 +26,21 @@ std::string millisecondsText(std::int64_t nanoseconds) {
 
 RecordingReader::RecordingReader() : buffer_(std::make_unique<char[]>(kBuffer)) {}
 
-void RecordingReader::tell(const char* what) const {
-  printLine(ConsoleStream::Error, "Cannot replay %s: %s", path_, what);
+std::string RecordingReader::atLine(const std::string& what) const {
+  return "line " + std::to_string(lineNumber_) + ": " + what;
 }
 
-void RecordingReader::tellAtLine(const std::string& what) const {
-  printLine(ConsoleStream::Error, "Cannot replay %s: line %llu: %s", path_,
-            static_cast<unsigned long long>(lineNumber_), what.c_str());
-}
-
-bool RecordingReader::open(const char* path) {
-  path_ = path;
-  std::string why;
+bool RecordingReader::open(const char* path, std::string& why) {
   if (!file_.open(path, why)) {
-    tell(why.c_str());
     return false;
   }
   std::string_view line;
   Line got = Line::Got;
-  while ((got = nextLine(line)) == Line::Got && isCommentOrBlank(line)) {
+  while ((got = nextLine(line, why)) == Line::Got && isCommentOrBlank(line)) {
   }
   if (got == Line::End) {
-    tell(lineNumber_ == 0 || (lineNumber_ == 1 && line.empty()) ? "is empty"
-                                                                : "holds no header row");
+    why =
+        lineNumber_ == 0 || (lineNumber_ == 1 && line.empty()) ? "is empty" : "holds no header row";
     return false;
   }
   if (got == Line::Failed) {
@@ -57,14 +48,14 @@ bool RecordingReader::open(const char* path) {
   }
   channels_ = headerChannels(line);
   if (channels_ == 0) {
-    tellAtLine("not a recording: the header row time_ms,axis0,... belongs here");
+    why = atLine("not a recording: the header row time_ms,axis0,... belongs here");
     return false;
   }
   headerLine_ = lineNumber_;
   return true;
 }
 
-RecordingReader::Line RecordingReader::nextLine(std::string_view& line) {
+RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::string& why) {
   for (;;) {
     const char* const from = buffer_.get() + start_;
     const void* const newline = std::memchr(from, '\n', end_ - start_);
@@ -73,6 +64,7 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line) {
           newline != nullptr ? static_cast<const char*>(newline) : buffer_.get() + end_;
       line = std::string_view(from, static_cast<std::size_t>(to - from));
       start_ = static_cast<std::size_t>(to - buffer_.get()) + (newline != nullptr ? 1 : 0);
+      unterminated_ = newline == nullptr;
       if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
       }
@@ -80,7 +72,7 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line) {
         line.remove_prefix(kByteOrderMark.size());
       }
       if (line.size() > kLongestLine) {
-        tellAtLine("longer than " + std::to_string(kLongestLine) + " bytes");
+        why = atLine("longer than " + std::to_string(kLongestLine) + " bytes");
         return Line::Failed;
       }
       return Line::Got;
@@ -94,13 +86,12 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line) {
     start_ = 0;
     if (end_ == kBuffer) {
       ++lineNumber_;
-      tellAtLine("longer than " + std::to_string(kLongestLine) + " bytes");
+      why = atLine("longer than " + std::to_string(kLongestLine) + " bytes");
       return Line::Failed;
     }
-    std::string why;
     const long got = file_.read(buffer_.get() + end_, kBuffer - end_, why);
     if (got < 0) {
-      tell(("cannot be read (" + why + ")").c_str());
+      why = "cannot be read (" + why + ")";
       return Line::Failed;
     }
     ended_ = got == 0;
@@ -108,10 +99,11 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line) {
   }
 }
 
-RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint16_t* values) {
+RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint16_t* values,
+                                            std::string& why) {
   std::string_view line;
   for (;;) {
-    switch (nextLine(line)) {
+    switch (nextLine(line, why)) {
       case Line::End:
         return Next::End;
       case Line::Failed:
@@ -125,12 +117,17 @@ RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint
   }
   std::string wrong;
   if (!readFrameLine(line, channels_, nanoseconds, values, wrong)) {
-    tellAtLine(wrong);
+    if (unterminated_) {
+      // The writing stopped inside this line: what came before it replays.
+      tornLine_ = lineNumber_;
+      return Next::End;
+    }
+    why = atLine(wrong);
     return Next::Bad;
   }
   if (anyFrame_ && nanoseconds < lastTime_) {
-    tellAtLine("time goes back: " + millisecondsText(nanoseconds) + " after " +
-               millisecondsText(lastTime_));
+    why = atLine("time goes back: " + millisecondsText(nanoseconds) + " after " +
+                 millisecondsText(lastTime_));
     return Next::Bad;
   }
   anyFrame_ = true;
@@ -138,10 +135,9 @@ RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint
   return Next::Frame;
 }
 
-bool RecordingReader::rewind() {
-  std::string why;
+bool RecordingReader::rewind(std::string& why) {
   if (!file_.rewind(why)) {
-    tell(("cannot be read (" + why + ")").c_str());
+    why = "cannot be read (" + why + ")";
     return false;
   }
   start_ = end_ = 0;
@@ -150,8 +146,8 @@ bool RecordingReader::rewind() {
   anyFrame_ = false;
   std::string_view line;
   while (lineNumber_ < headerLine_) {
-    if (nextLine(line) != Line::Got) {
-      tell("changed while it was replayed");
+    if (nextLine(line, why) != Line::Got) {
+      why = "changed while it was replayed";
       return false;
     }
   }

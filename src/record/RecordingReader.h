@@ -3,51 +3,58 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "record/FileAccess.h"
 
 // Reads a recording (RecordingFormat.h) from its file a line at a time, through a buffer of a
 // fixed size, so a recording of any length takes the same memory. Call open(), then next() until
-// it says End or Bad; rewind() starts again at the first frame. Every failure is printed as
-// "Cannot replay <file>: <what>", with the line's number where a line is at fault.
+// it says End or Bad; rewind() starts again at the first frame. What is wrong comes back in words,
+// with the line's number where a line is at fault ("line 3: ..."), for the caller to say.
+//
+// A last line that has no line end and is no frame is the tail of a recording whose writing was
+// cut off (a crash, a power cut): it is left out, and tornLine() says which it was.
 class RecordingReader {
  public:
   RecordingReader();
   RecordingReader(const RecordingReader&) = delete;
   RecordingReader& operator=(const RecordingReader&) = delete;
 
-  // Opens the file and reads its header; false after printing why (it cannot be opened, is a
-  // directory, is empty, is not a recording). path must outlive the reader.
-  bool open(const char* path);
+  // Opens the file and reads its header; false with why not (it cannot be opened, is a
+  // directory, is empty, is not a recording).
+  bool open(const char* path, std::string& why);
   int channels() const { return channels_; }
 
   enum class Next { Frame, End, Bad };
-  // The next frame, its time in nanoseconds and channels() values; Bad after printing why (a
-  // value that is not a number or is out of range, a time that goes back, a line too long).
-  Next next(std::int64_t& nanoseconds, std::uint16_t* values);
+  // The next frame, its time in nanoseconds and channels() values; Bad with why (a value that is
+  // not a number or is out of range, a time that goes back, a line too long).
+  Next next(std::int64_t& nanoseconds, std::uint16_t* values, std::string& why);
 
-  // Back to the first frame; false after printing why.
-  bool rewind();
+  // Back to the first frame; false with why not.
+  bool rewind(std::string& why);
+
+  // The number of the torn last line that was left out, or 0.
+  std::size_t tornLine() const { return tornLine_; }
 
   // The longest line a recording may hold.
   static constexpr std::size_t kLongestLine = 4096;
 
  private:
   enum class Line { Got, End, Failed };
-  Line nextLine(std::string_view& line);
-  void tell(const char* what) const;
-  void tellAtLine(const std::string& what) const;
+  Line nextLine(std::string_view& line, std::string& why);
+  std::string atLine(const std::string& what) const;
 
   InputFile file_;
-  const char* path_ = "";
   std::unique_ptr<char[]> buffer_;  // kBuffer bytes, made once
   std::size_t start_ = 0;           // the unread bytes in buffer_ are [start_, end_)
   std::size_t end_ = 0;
   bool ended_ = false;          // the file has no more bytes than those in buffer_
+  bool unterminated_ = false;   // the line read last had no line end: the file's last
   std::size_t lineNumber_ = 0;  // of the line read last, from 1
   std::size_t headerLine_ = 0;  // the header's line number, where rewind() goes back to after
-  int channels_ = 0;            // valid once open() succeeds
-  std::int64_t lastTime_ = 0;   // of the last frame; valid once a frame was read
+  std::size_t tornLine_ = 0;
+  int channels_ = 0;           // valid once open() succeeds
+  std::int64_t lastTime_ = 0;  // of the last frame; valid once a frame was read
   bool anyFrame_ = false;
 };

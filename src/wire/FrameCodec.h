@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "joystick/ChannelFrame.h"
+#include "frame/ChannelFrame.h"
 
 // The frame on the wire, for the sender and for receivers alike: each channel as an unsigned
 // 16-bit value, least significant byte first, in channel order, with no header. A full frame is
@@ -41,8 +41,3 @@ DecodedDatagram decodeDatagram(const unsigned char* data, std::size_t size,
 // The channels a frame of this many bytes carries, one of kChannelCounts; 0 for a size that is
 // no frame's.
 int channelsOfSize(std::size_t size);
-
-// The command line's text for a port (1 to 65535) and for a channel count (one of
-// kChannelCounts): decimal digits only. false for anything else.
-bool readPort(const char* text, std::uint16_t& port);
-bool readChannelCount(const char* text, int& channels);

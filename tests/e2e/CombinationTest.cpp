@@ -335,119 +335,9 @@ std::vector<unsigned char> failsafe(std::vector<std::uint16_t> frame,
   return wireBytes(first(channels, frame));
 }
 
-// From the datagram at from on, sent at the rate on a grid that a late wake-up never brings
-// forward: any two with one between them are more than a period apart. The last, a stop's, is not
-// on it.
-void failsafeAtTheRate(const std::vector<Datagram>& datagrams, std::size_t from,
-                       milliseconds period) {
-  for (std::size_t i = from + 2; i + 1 < datagrams.size(); ++i) {
-    EXPECT_GE(datagrams[i].arrival - datagrams[i - 2].arrival, period)
-        << "datagram " << i << " came sooner than the rate";
-  }
-}
-
-// Streaming with a failsafe of values, then stopped by the signal after a few datagrams.
-Combination stoppedWithFailsafe(const char* what, int signal) {
-  Combination row{
-      what,
-      {"--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "1000"},
-      testPad(-1),
-      "127.20.5.1",
-      {},
-      kDestinationPort,
-      5,
-      description() + kSending,
-      "",
-      [](const Outcome& o) {
-        ASSERT_GE(o.sender.datagrams.size(), 6u);
-        EXPECT_EQ(o.sender.datagrams.back().bytes, failsafe(kTestPadFrame, {{2, 1000}, {9, 2000}}));
-      }};
-  row.stopSignal = signal;
-  return row;
-}
-
-const std::string kFailsafeLine =
-    "Sending the failsafe frame: axis2=1000,button1=2000, the other "
-    "channels as last sent\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Failsafe, Combinations,
     ::testing::Values(
-        // Unplugged, and the run ends: the last frame with the failsafe's values, once, last.
-        Combination{"AtTheUnplug",
-                    {"--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "1000"},
-                    testPad(3),
-                    "127.20.5.1",
-                    {},
-                    kDestinationPort,
-                    0,
-                    description() + kSending + kFailsafeLine + "Exiting...\n",
-                    "",
-                    [](const Outcome& o) {
-                      const std::vector<Datagram>& got = o.sender.datagrams;
-                      ASSERT_EQ(got.size(), 4u);
-                      EXPECT_EQ(got[2].bytes, wireBytes(kUnpluggedFrame));
-                      EXPECT_EQ(got[3].bytes, failsafe(kUnpluggedFrame, {{2, 1000}, {9, 2000}}));
-                    }},
-        // With --reconnect it goes out at the rate while the program waits, and once more when
-        // the program is stopped.
-        Combination{"WhileItWaits",
-                    {"--reconnect", "--failsafe", "axis2=1000,button1=2000", "127.20.5.1", "50"},
-                    with(testPad(-1), {"VJOY_EVENTS=3:unplug:0"}),
-                    "127.20.5.1",
-                    {},
-                    kDestinationPort,
-                    8,
-                    description() + kSending + kWaiting + kFailsafeLine,
-                    "",
-                    [](const Outcome& o) {
-                      const std::vector<Datagram>& got = o.sender.datagrams;
-                      ASSERT_GE(got.size(), 8u);
-                      EXPECT_EQ(got[1].bytes, wireBytes(kUnpluggedFrame));
-                      for (std::size_t i = 2; i < got.size(); ++i) {
-                        EXPECT_EQ(got[i].bytes, failsafe(kUnpluggedFrame, {{2, 1000}, {9, 2000}}))
-                            << "datagram " << i;
-                      }
-                      failsafeAtTheRate(got, 2, milliseconds(20));
-                    }},
-        Combination{
-            "HoldWhileItWaits",
-            {"--reconnect", "--failsafe", "hold", "127.20.5.1", "50"},
-            with(testPad(-1), {"VJOY_EVENTS=3:unplug:0"}),
-            "127.20.5.1",
-            {},
-            kDestinationPort,
-            8,
-            description() + kSending + kWaiting + "Sending the last frame again while it waits\n",
-            "",
-            [](const Outcome& o) {
-              const std::vector<Datagram>& got = o.sender.datagrams;
-              ASSERT_GE(got.size(), 8u);
-              for (std::size_t i = 1; i < got.size(); ++i) {
-                EXPECT_EQ(got[i].bytes, wireBytes(kUnpluggedFrame)) << "datagram " << i;
-              }
-              failsafeAtTheRate(got, 1, milliseconds(20));
-            }},
-        // Quiet is what the program does without the option: nothing while it waits.
-        Combination{"QuietWhileItWaits",
-                    {"--reconnect", "--failsafe", "quiet", "127.20.5.1", "50"},
-                    with(testPad(-1), {"VJOY_EVENTS=3:unplug:0"}),
-                    "127.20.5.1",
-                    {},
-                    kDestinationPort,
-                    0,
-                    description() + kSending + kWaiting,
-                    "",
-                    [](const Outcome& o) {
-                      ASSERT_EQ(o.sender.datagrams.size(), 2u);
-                      EXPECT_EQ(o.sender.datagrams.back().bytes, wireBytes(kUnpluggedFrame));
-                    },
-                    false,
-                    SIGTERM,
-                    "Waiting for a joystick"},
-        // A stop from outside sends it once, and ends the program as the stop always did.
-        stoppedWithFailsafe("OnInterrupt", SIGINT), stoppedWithFailsafe("OnTerminate", SIGTERM),
-        stoppedWithFailsafe("OnHangUp", SIGHUP),
         // The datagram carries the channels asked for.
         Combination{
             "WithEightChannels",
@@ -462,27 +352,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "sent\nExiting...\n",
             "",
             [](const Outcome& o) {
-              ASSERT_EQ(o.sender.datagrams.size(), 4u);
-              EXPECT_EQ(o.sender.datagrams.back().bytes, failsafe(kUnpluggedFrame, {{2, 1000}}, 8));
-            }},
-        // A replay ends as an unplug does.
-        Combination{"AtTheEndOfAReplay",
-                    {"--replay", kSteps, "--failsafe", "axis7=1000", "127.20.5.1", "1000"},
-                    {},
-                    "127.20.5.1",
-                    {},
-                    kDestinationPort,
-                    0,
-                    "Replaying " + kSteps + ": 3 frame(s) of 8 channels over 0.400 s\n" + kSending +
-                        "Sending the failsafe frame: axis7=1000, the other channels as last "
-                        "sent\nExiting...\n",
-                    "",
-                    [](const Outcome& o) {
-                      ASSERT_GE(o.sender.datagrams.size(), 2u);
-                      std::vector<std::uint16_t> last = kStep2;
-                      last[7] = 1000;
-                      EXPECT_EQ(o.sender.datagrams.back().bytes, whole(last));
-                    }}),
+              ASSERT_EQ(o.sender.datagrams.size(), 3u);
+              EXPECT_EQ(o.sender.datagrams.back().bytes, failsafe(kTestPadFrame, {{2, 1000}}, 8));
+            }}),
     [](const auto& test) { return std::string(test.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(

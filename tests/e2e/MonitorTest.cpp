@@ -19,6 +19,7 @@
 
 #include "e2e/ProgramRunner.h"
 #include "support/Lines.h"
+#include "support/TemporaryFile.h"
 #include "support/TestPad.h"
 #include "wire/FrameCodec.h"
 
@@ -184,7 +185,8 @@ class MonitorUnderFlood : public ::testing::TestWithParam<BackgroundProcess::Out
 
 TEST_P(MonitorUnderFlood, EndsWhenAsked) {
   const std::string address = "127.80.2." + std::to_string(1 + static_cast<int>(GetParam()));
-  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, address}, GetParam());
+  // A screen needs a terminal that has the controls for one, whatever the caller's is.
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, address}, GetParam(), {"TERM=xterm"});
   ASSERT_TRUE(monitor.waitUntilBound(address.c_str())) << monitor.stop(SIGKILL).err;
   Flood flood(address.c_str());
   while (!flood.sent()) {
@@ -250,24 +252,41 @@ TEST(Monitor, SaysOnceThatItsLinesCannotBeWritten) {
             "Cannot write to standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
 }
 
-// As behind "| head -n 3": the reader goes away, the monitor says once that its lines cannot be
-// written, and goes on receiving until it is stopped.
-TEST(Monitor, OutputReaderThatWentAwayDoesNotEndIt) {
-  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "127.80.0.6"});
+// As behind "| head -n 3": the reader goes away, and the monitor ends by itself, quietly, with
+// its recording finished first.
+TEST(Monitor, OutputReaderThatWentAwayEndsIt) {
+  const TemporaryFile recording;
+  BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "--record", recording.path(), "127.80.0.6"});
   ASSERT_TRUE(monitor.waitUntilBound("127.80.0.6")) << monitor.stop(SIGKILL).err;
+  // One sender, so that the recording takes every frame.
+  const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kDestinationPort);
+  inet_pton(AF_INET, "127.80.0.6", &to.sin_addr);
+  const auto send = [&](const std::vector<unsigned char>& frame) {
+    sendto(sender, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+           sizeof to);
+  };
   for (int i = 0; i < 3; ++i) {
-    sendRaw("127.80.0.6", frameBytes(1000, 2000));
+    send(frameBytes(1000, 2000));
   }
   EXPECT_TRUE(monitor.waitForLines(3));
   monitor.closeOutput();
-  sendRaw("127.80.0.6", frameBytes(1000, 2000));
-  EXPECT_TRUE(monitor.waitForText("Cannot write", true));
-  sendRaw("127.80.0.6", frameBytes(1000, 2000));
-  const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
+  send(frameBytes(1500, 2000));
+  close(sender);
+  const BackgroundProcess::Ended ended = monitor.stop(0);  // no signal: it ends by itself
+  EXPECT_FALSE(ended.killed);
   EXPECT_EQ(ended.terminatedBy, 0);
   EXPECT_EQ(ended.status, 0);
-  EXPECT_EQ(ended.err,
-            "Cannot write to standard output: " + std::string(std::strerror(EPIPE)) + "\n");
+  EXPECT_EQ(ended.err, "");
+  const std::vector<std::string> lines = linesOf(recording.contents());
+  ASSERT_EQ(lines.size(), 6u) << recording.contents();
+  std::string last = ",1500";
+  for (int channel = 1; channel < kFrameChannels; ++channel) {
+    last += ",2000";
+  }
+  EXPECT_EQ(lines.back().substr(lines.back().find(',')), last);
 }
 
 struct ListenCase {

@@ -87,6 +87,7 @@ struct Streams {
   bool errFull = false;
   const char* outFile = nullptr;  // standard output to this file (/dev/null, /dev/full)
   bool terminal = false;          // both on a new 80x24 terminal; the test holds its other side
+  std::vector<int> ignored;       // signals the program starts with ignored
 };
 
 // Starts executable with these arguments (argument 0 first) and environment, its streams as
@@ -125,6 +126,9 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
   child.pid = fork();
   if (child.pid == 0) {
     signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever the test runner ignores
+    for (const int ignored : streams.ignored) {
+      signal(ignored, SIG_IGN);
+    }
     dup2(outPipe[1], 1);
     dup2(streams.merge ? outPipe[1] : errPipe[1], 2);
     if (streams.outFile != nullptr) {
@@ -183,7 +187,9 @@ struct Watch {
   int partialReads = 0;
   int extra = -1;  // a further descriptor to poll, and what to do when it is readable
   std::function<void()> onExtra;
-  int signal = 0;  // sent once signalDue() says so
+  int signal = 0;                  // sent once signalDue() says so
+  std::vector<int> thenSignals;    // sent right after it
+  std::function<void()> atSignal;  // done then, where set
   std::function<bool(const std::string& out)> signalDue;
   Clock::duration patience = kLongestRun;  // from the start, until it is killed
 };
@@ -229,9 +235,18 @@ Followed follow(const Spawned& child, Watch& watch, std::string& out, std::strin
     if ((watched[2].revents & POLLIN) != 0) {
       watch.onExtra();
     }
-    if (!ended && watch.signal != 0 && signalled == Clock::time_point{} && watch.signalDue(out)) {
+    if (!ended && (watch.signal != 0 || watch.atSignal) && signalled == Clock::time_point{} &&
+        watch.signalDue(out)) {
       signalled = Clock::now();
-      kill(child.pid, watch.signal);
+      if (watch.atSignal) {
+        watch.atSignal();
+      }
+      if (watch.signal != 0) {
+        kill(child.pid, watch.signal);
+      }
+      for (const int then : watch.thenSignals) {
+        kill(child.pid, then);
+      }
     }
     rusage usage{};
     if (!ended && wait4(child.pid, &status, WNOHANG, &usage) == child.pid) {
@@ -372,6 +387,7 @@ RunResult runProgram(const RunOptions& options) {
   streams.outFull = options.outFull;
   streams.errFull = options.errFull;
   streams.terminal = options.unreadTerminal;
+  streams.ignored = options.ignoredSignals;
   const Spawned spawned = spawn(options.executable, arguments, childEnvironment(settings), streams);
   if (spawned.pid < 0) {
     std::remove(log.c_str());
@@ -394,6 +410,8 @@ RunResult runProgram(const RunOptions& options) {
     watch.onExtra = [&] { take(receiver->drain()); };
   }
   watch.signal = options.signal;
+  watch.thenSignals = options.thenSignals;
+  watch.atSignal = options.atSignal;
   watch.signalDue = [&](const std::string& out) {
     return options.signalAfterDatagrams > 0 ? result.arrivals.size() >= options.signalAfterDatagrams
                                             : out.find(options.signalAfter) != std::string::npos;

@@ -23,6 +23,9 @@ struct RunOptions {
   int signal = 0;                     // sent once standard output shows signalAfter
   std::string signalAfter;
   std::size_t signalAfterDatagrams = 0;  // or once this many datagrams have arrived, when set
+  std::vector<int> thenSignals;          // sent right after it, one after another
+  std::function<void()> atSignal;        // done when the signal is due, signal or none
+  std::vector<int> ignoredSignals;       // set to be ignored for the program, as nohup does
 
   // A console that takes nothing: the stream's pipe is full from the start and never read, or
   // both streams go to a terminal that nobody reads.

@@ -68,7 +68,7 @@ TEST_P(FrameContents, MapsAxesAndButtonsOntoChannels) {
   JoystickReader reader;
   openQuietly(reader);
   ChannelFrame frame;
-  ASSERT_TRUE(reader.read(frame));
+  ASSERT_EQ(reader.read(frame), Take::Frame);
   EXPECT_EQ(frame, c.expected);
 }
 
@@ -126,7 +126,7 @@ TEST_F(JoystickReaderTest, OpensOnlyTheFirstOfTwoJoysticks) {
             "Opened joystick: First\n"
             "Axes: 2, Buttons: 2, Balls: 0, Hats: 0\n");
   ChannelFrame frame;
-  ASSERT_TRUE(reader.read(frame));
+  ASSERT_EQ(reader.read(frame), Take::Frame);
   EXPECT_EQ(frame[8], 2000);
   EXPECT_EQ(frame[9], 1000);
 }
@@ -139,7 +139,7 @@ TEST_F(JoystickReaderTest, WithoutJoystickOpenFailsAndStillShutsSdlDown) {
     EXPECT_EQ(output.out(), "");
     EXPECT_EQ(output.err(), "No joysticks found\n");
     ChannelFrame frame;
-    EXPECT_FALSE(reader.read(frame));
+    EXPECT_EQ(reader.read(frame), Take::Unplugged);
   }
   EXPECT_EQ(SDL_WasInit(0), 0u);
 }
@@ -148,7 +148,7 @@ TEST_F(JoystickReaderTest, ReadBeforeOpenFails) {
   plug({2, 2, 0, "Pad"});
   JoystickReader reader;
   ChannelFrame frame{1, 2, 3};
-  EXPECT_FALSE(reader.read(frame));
+  EXPECT_EQ(reader.read(frame), Take::Unplugged);
   EXPECT_EQ(frame, (ChannelFrame{1, 2, 3}));
 }
 
@@ -158,12 +158,12 @@ TEST_F(JoystickReaderTest, UnpluggedJoystickFailsReadAndLeavesFrame) {
   JoystickReader reader;
   openQuietly(reader);
   ChannelFrame frame;
-  ASSERT_TRUE(reader.read(frame));
+  ASSERT_EQ(reader.read(frame), Take::Frame);
   const ChannelFrame sampled = frame;
 
   ASSERT_TRUE(detachVirtualInstance(SDL_JoystickInstanceID(pad)));
-  EXPECT_FALSE(reader.read(frame));
-  EXPECT_FALSE(reader.read(frame));
+  EXPECT_EQ(reader.read(frame), Take::Unplugged);
+  EXPECT_EQ(reader.read(frame), Take::Unplugged);
   EXPECT_EQ(frame, sampled);
 }
 
@@ -181,7 +181,7 @@ TEST_F(JoystickReaderTest, FollowsTheControlsWithoutQueueingEvents) {
   JoystickReader reader;
   openQuietly(reader);
   ChannelFrame frame;
-  ASSERT_TRUE(reader.read(frame));
+  ASSERT_EQ(reader.read(frame), Take::Frame);
   const std::uint16_t* storage = frame.data();
   const Move moves[] = {
       {true, 0, -25000, 0, 1118}, {true, 7, 25000, 7, 1881}, {false, 0, 1, 8, 2000},
@@ -196,7 +196,7 @@ TEST_F(JoystickReaderTest, FollowsTheControlsWithoutQueueingEvents) {
       } else {
         SDL_JoystickSetVirtualButton(pad, move.index, static_cast<Uint8>(move.value));
       }
-      ASSERT_TRUE(reader.read(frame));
+      ASSERT_EQ(reader.read(frame), Take::Frame);
       EXPECT_EQ(frame[move.channel], move.expected) << "channel " << move.channel;
     }
   }
@@ -270,7 +270,7 @@ TEST_P(GamepadFrame, FillsSdlsStandardLayout) {
   CapturedOutput output;
   ASSERT_TRUE(reader.open(choice)) << output.err();
   ChannelFrame frame;
-  ASSERT_TRUE(reader.read(frame));
+  ASSERT_EQ(reader.read(frame), Take::Frame);
   EXPECT_EQ(frame, c.expected);
   SDL_JoystickClose(joystick);
 }
@@ -376,7 +376,7 @@ TEST_P(HatPosition, FillsTwoAxisChannels) {
   CapturedOutput output;
   ASSERT_TRUE(reader.open(choice)) << output.err();
   ChannelFrame frame;
-  ASSERT_TRUE(reader.read(frame));
+  ASSERT_EQ(reader.read(frame), Take::Frame);
   EXPECT_EQ(frame[2], GetParam().leftRight);
   EXPECT_EQ(frame[3], GetParam().upDown);
   EXPECT_EQ(frame[4], kChannelNeutral);
@@ -415,7 +415,7 @@ TEST_P(HatRoom, PlacesEachHatAfterTheAxes) {
   CapturedOutput output;
   ASSERT_TRUE(reader.open(choice)) << output.err();
   ChannelFrame frame;
-  ASSERT_TRUE(reader.read(frame));
+  ASSERT_EQ(reader.read(frame), Take::Frame);
   EXPECT_EQ(output.out(),
             "Found 1 joystick(s)\nOpened joystick: Pad\nAxes: " + std::to_string(c.axes) +
                 ", Buttons: 4, Balls: 0, Hats: " + std::to_string(c.hats) + "\n" + c.said);
@@ -433,6 +433,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Hat 2 of 2 has no free axis channels\n",
                                   {1500, 1500, 1500, 1500, 1500, 1500, 2000, 1000}},
                       HatRoomCase{"NoneFits", 8, 1, true, "Hat 1 of 1 has no free axis channels\n",
+                                  channels({{8, 1500}})},
+                      // One channel is free, and a hat needs two.
+                      HatRoomCase{"OneChannelFree", 7, 1, true,
+                                  "Hat 1 of 1 needs two free axis channels, and one is\n",
                                   channels({{8, 1500}})},
                       HatRoomCase{"TwoFit",
                                   2,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ChannelNames.h"
 #include "record/Recorder.h"
 #include "record/RecordingFormat.h"
 #include "record/RecordingPlayer.h"
@@ -134,12 +135,11 @@ class RecordingFile : public ::testing::TestWithParam<FileCase> {};
 TEST_P(RecordingFile, ReadsOrSaysWhereItIsWrong) {
   const FileCase& c = GetParam();
   const TemporaryFile file(c.contents);
-  CapturedOutput output;
   RecordingPlayer player;
-  const bool opened = player.open(file.path().c_str(), false);
+  std::string why;
+  const bool opened = player.open(file.path().c_str(), false, why);
   EXPECT_EQ(opened, c.error.empty());
-  EXPECT_EQ(output.out(), "");
-  EXPECT_EQ(output.err(), c.error.empty() ? "" : "Cannot replay " + file.path() + ": " + c.error);
+  EXPECT_EQ(why, c.error);
   if (opened) {
     EXPECT_EQ(player.frames(), c.frames);
   }
@@ -159,31 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "", 2},
         FileCase{"NoLastNewline", kHeader8 + "0," + kFrame8, "", 1},
         FileCase{"SameTimeTwice", kHeader8 + "5," + kFrame8 + "\n5," + kFrame8 + "\n", "", 2},
-        FileCase{"Empty", "", "is empty\n"},
-        FileCase{"OnlyComments", "# nothing\n\n", "holds no header row\n"},
-        FileCase{"HeaderOnly", kHeader8, "holds no frames\n"},
+        FileCase{"Empty", "", "is empty"},
+        FileCase{"OnlyComments", "# nothing\n\n", "holds no header row"},
+        FileCase{"HeaderOnly", kHeader8, "holds no frames"},
         FileCase{"NotARecording", "\x89PNG\r\n\x1a\n",
-                 "line 1: not a recording: the header row time_ms,axis0,... belongs here\n"},
+                 "line 1: not a recording: the header row time_ms,axis0,... belongs here"},
         FileCase{"ValueOutOfRange",
                  kHeader8 + "0," + kFrame8 + "\n20,1000,1500,1500,1500,1500,2150,1500,2000\n",
-                 "line 3: channel 5 (axis5) is 2150, outside 1000..2000\n"},
+                 "line 3: channel 5 (axis5) is 2150, outside 1000..2000"},
         FileCase{"TimeGoesBack", kHeader8 + "# two\n20," + kFrame8 + "\n10.5," + kFrame8 + "\n",
-                 "line 4: time goes back: 10.5 after 20\n"},
+                 "line 4: time goes back: 10.5 after 20"},
         FileCase{"TooFewValues",
                  header(24) + "0,1000,1500,1500,1500,1500,1500,1500,1500,1500,1500,1500,1500,1500,"
                               "1500,1500,1500,1500\n",
-                 "line 2: 17 values, the header says 24\n"},
+                 "line 2: 17 values, the header says 24"},
         FileCase{"LineTooLong", kHeader8 + std::string(5000, '1') + "\n",
-                 "line 2: longer than 4096 bytes\n"}),
+                 "line 2: longer than 4096 bytes"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 TEST(RecordingFile, SaysWhyItCannotBeOpened) {
   const TemporaryFile missing;
-  CapturedOutput output;
   RecordingPlayer player;
-  EXPECT_FALSE(player.open(missing.path().c_str(), false));
-  EXPECT_EQ(output.err().rfind("Cannot replay " + missing.path() + ": ", 0), 0u) << output.err();
-  EXPECT_GT(output.err().size(), ("Cannot replay " + missing.path() + ": \n").size());
+  std::string why;
+  EXPECT_FALSE(player.open(missing.path().c_str(), false, why));
+  EXPECT_FALSE(why.empty());
 }
 
 struct ReadCase {
@@ -212,11 +211,13 @@ TEST_P(Replay, GivesTheFrameWhoseTimeHasCome) {
   }
   const TemporaryFile file(contents);
   RecordingPlayer player;
-  ASSERT_TRUE(player.open(file.path().c_str(), c.loop));
+  std::string why;
+  ASSERT_TRUE(player.open(file.path().c_str(), c.loop, why)) << why;
   const RecordingPlayer::Clock::time_point start{std::chrono::hours(1000)};
   ChannelFrame frame;
   for (const ReadCase& read : c.reads) {
-    const bool got = player.readAt(start + milliseconds(read.atMs), frame);
+    const Take take = player.readAt(start + milliseconds(read.atMs), frame);
+    const bool got = take == Take::Frame || take == Take::LastFrame;
     ASSERT_EQ(got, !read.firstChannels.empty()) << "at " << read.atMs << " ms";
     if (got) {
       ASSERT_EQ(frame.size(), 24u);
@@ -263,22 +264,21 @@ TEST(Recorder, WritesEveryFrameAndKeepsWhatIsThere) {
   const TemporaryFile file;
   {
     Recorder recorder;
-    CapturedOutput output;
-    ASSERT_TRUE(recorder.open(file.path().c_str(), 8)) << output.err();
+    std::string why;
+    ASSERT_TRUE(recorder.open(file.path().c_str(), 8, why)) << why;
     const Recorder::Clock::time_point start{std::chrono::hours(5)};
     const std::uint16_t first[8] = {1000, 1500, 1500, 1500, 1500, 1500, 1500, 2000};
     const std::uint16_t second[8] = {2000, 1500, 1500, 1500, 1500, 1500, 1500, 1000};
     recorder.record(start, first);
     recorder.record(start + std::chrono::microseconds(20'013), second);
     EXPECT_TRUE(recorder.finish());
-    EXPECT_EQ(output.err(), "");
   }
   EXPECT_EQ(file.contents(), recordingHeader(8) + "0.000," + kFrame8 +
                                  "\n20.013,2000,1500,1500,1500,1500,1500,1500,1000\n");
-  CapturedOutput output;
   Recorder again;
-  EXPECT_FALSE(again.open(file.path().c_str(), 8));
-  EXPECT_EQ(output.err(), "Cannot record to " + file.path() + ": it exists already\n");
+  std::string why;
+  EXPECT_FALSE(again.open(file.path().c_str(), 8, why));
+  EXPECT_EQ(why, "it exists already");
   EXPECT_EQ(file.contents().rfind(recordingHeader(8), 0), 0u);
 }
 
@@ -288,7 +288,8 @@ TEST(Recorder, NeverWritesATimeThatGoesBack) {
   const TemporaryFile file;
   {
     Recorder recorder;
-    ASSERT_TRUE(recorder.open(file.path().c_str(), 8));
+    std::string why;
+    ASSERT_TRUE(recorder.open(file.path().c_str(), 8, why)) << why;
     const std::uint16_t values[8] = {1000, 1500, 1500, 1500, 1500, 1500, 1500, 2000};
     const Recorder::Clock::time_point start{std::chrono::hours(5)};
     recorder.record(start, values);
@@ -306,7 +307,8 @@ TEST(Recorder, WritesWhatThePlayerReads) {
   const TemporaryFile file;
   {
     Recorder recorder;
-    ASSERT_TRUE(recorder.open(file.path().c_str(), 24));
+    std::string why;
+    ASSERT_TRUE(recorder.open(file.path().c_str(), 24, why)) << why;
     std::uint16_t values[24];
     for (int frame = 0; frame < 1000; ++frame) {
       for (int channel = 0; channel < 24; ++channel) {
@@ -318,15 +320,16 @@ TEST(Recorder, WritesWhatThePlayerReads) {
     ASSERT_TRUE(recorder.finish());
   }
   RecordingReader reader;
-  ASSERT_TRUE(reader.open(file.path().c_str()));
+  std::string why;
+  ASSERT_TRUE(reader.open(file.path().c_str(), why)) << why;
   std::uint16_t values[24];
   std::int64_t nanoseconds = 0;
   for (int frame = 0; frame < 1000; ++frame) {
-    ASSERT_EQ(reader.next(nanoseconds, values), RecordingReader::Next::Frame);
+    ASSERT_EQ(reader.next(nanoseconds, values, why), RecordingReader::Next::Frame);
     EXPECT_EQ(nanoseconds, frame * 1'500'000LL);
     EXPECT_EQ(values[23], 1000 + (frame * 7 + 23) % 1001);
   }
-  EXPECT_EQ(reader.next(nanoseconds, values), RecordingReader::Next::End);
+  EXPECT_EQ(reader.next(nanoseconds, values, why), RecordingReader::Next::End);
 }
 
 }  // namespace

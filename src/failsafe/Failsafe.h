@@ -4,16 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "joystick/ChannelFrame.h"
+#include "frame/ChannelFrame.h"
 
 // What the receiver gets when the controller goes away (--failsafe), as a radio transmitter lets
 // its user choose: nothing more (quiet, as without the option), the last frame again while the
 // program waits for the controller (hold), or the last frame with some channels set to values of
 // the user's (a list of CHANNEL=VALUE, such as axis2=1000), sent as the last frame before the
 // program ends, at the rate while it waits, and once when it is stopped from outside. Channels
-// are named as a recording's columns and the monitor's screen name them: axis0 to axis7, button0
-// to button15, which are channels 0 to 23 of the datagram, so that neither an RC receiver's
-// counting from 1 nor the datagram's from 0 can be misread.
+// are named by their names (ChannelNames.h).
 struct Failsafe {
   enum class Mode { Quiet, Hold, Values };
   Mode mode = Mode::Quiet;
@@ -35,3 +33,8 @@ struct Failsafe {
 // 1000..2000, each channel once, each among the first channels that a datagram carries. false
 // with why not, in words ("axis9 is no channel", "button0 is not sent with --channels 8").
 bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::string& why);
+
+// The frame that goes out when the controller is gone: the last frame sent with the values in
+// place, or for hold the last frame sent itself. false, making nothing, for quiet and before any
+// frame was sent.
+bool makeFailsafeFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame);

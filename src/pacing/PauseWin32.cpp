@@ -3,8 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/Pause.h"
-#include "app/PausePlatform.h"
+#include "pacing/Pause.h"
+#include "pacing/PausePlatform.h"
+#include "stop/Stop.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ class HighResolutionTimer {
       handle_ = nullptr;
     }
   }
-  // Waits for about that long; false when there is no timer or it failed.
-  bool wait(std::chrono::nanoseconds remaining) {
+  // Waits for about that long, or until wake (when not null) is signalled; false when there is no
+  // timer or it failed.
+  bool wait(std::chrono::nanoseconds remaining, HANDLE wake) {
     if (handle_ == nullptr) {
       return false;
     }
@@ -43,8 +45,12 @@ class HighResolutionTimer {
     due.QuadPart =
         -std::chrono::ceil<std::chrono::duration<LONGLONG, std::ratio<1, 10000000>>>(remaining)
              .count();
-    return SetWaitableTimer(handle_, &due, 0, nullptr, nullptr, FALSE) != 0 &&
-           WaitForSingleObject(handle_, INFINITE) == WAIT_OBJECT_0;
+    if (SetWaitableTimer(handle_, &due, 0, nullptr, nullptr, FALSE) == 0) {
+      return false;
+    }
+    const HANDLE both[] = {handle_, wake};
+    const DWORD waited = WaitForMultipleObjects(wake != nullptr ? 2 : 1, both, FALSE, INFINITE);
+    return waited == WAIT_OBJECT_0 || waited == WAIT_OBJECT_0 + 1;
   }
 
  private:
@@ -64,11 +70,17 @@ bool preparePauses(bool highResolution) {
 }
 
 void waitTowards(std::chrono::steady_clock::time_point deadline,
-                 std::chrono::steady_clock::time_point now) {
-  if (timer.wait(deadline - now)) {
+                 std::chrono::steady_clock::time_point now, const Stop* stop) {
+  const HANDLE wake = stop != nullptr ? reinterpret_cast<HANDLE>(stop->wakeHandle()) : nullptr;
+  if (timer.wait(deadline - now, wake)) {
     return;
   }
   // Waits shorter than a millisecond return at once, so every wait is rounded up to whole
   // milliseconds.
-  std::this_thread::sleep_for(std::chrono::milliseconds(waitMilliseconds(deadline - now)));
+  const auto rounded = std::chrono::milliseconds(waitMilliseconds(deadline - now));
+  if (stop != nullptr) {
+    stop->sleepFor(rounded);
+  } else {
+    std::this_thread::sleep_for(rounded);
+  }
 }

@@ -1,30 +1,23 @@
-#include "app/Failsafe.h"
+#include "failsafe/Failsafe.h"
 
 #include <algorithm>
 #include <string_view>
 
+#include "frame/ChannelNames.h"
+
 namespace {
 
-// The channel a name stands for, or -1.
-int channelNamed(std::string_view name) {
-  const auto numbered = [name](std::string_view prefix, int count) {
-    if (name.substr(0, prefix.size()) != prefix || name.size() == prefix.size() ||
-        name.size() > prefix.size() + 2) {
-      return -1;
+// A whole number, leading zeros allowed, into value (held at a bound past 2000); false for
+// anything else.
+bool readWholeNumber(std::string_view text, long& value) {
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
     }
-    int number = 0;
-    for (const char c : name.substr(prefix.size())) {
-      if (c < '0' || c > '9') {
-        return -1;
-      }
-      number = number * 10 + (c - '0');
-    }
-    const bool leadingZero = name[prefix.size()] == '0' && name.size() > prefix.size() + 1;
-    return number < count && !leadingZero ? number : -1;
-  };
-  const int axis = numbered("axis", kAxisChannels);
-  const int button = numbered("button", kButtonChannels);
-  return axis >= 0 ? axis : button >= 0 ? kAxisChannels + button : -1;
+    value = std::min(value * 10 + (c - '0'), 100000L);
+  }
+  return !text.empty();
 }
 
 }  // namespace
@@ -51,23 +44,26 @@ bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::strin
       return false;
     }
     const std::string_view name = item.substr(0, equals);
+    if (name.empty()) {
+      why = std::string(item) + " names no channel";
+      return false;
+    }
     const int channel = channelNamed(name);
     if (channel < 0) {
-      why = std::string(name) + " is no channel";
+      why = std::string(name) + " is no channel: they are " + kChannelNamesRange;
       return false;
     }
     const std::string_view number = item.substr(equals + 1);
-    long value = 0;
-    bool digits = !number.empty() && number.size() <= 5;
-    for (const char c : number) {
-      digits = digits && c >= '0' && c <= '9';
-      value = value * 10 + (c - '0');
-    }
     if (number.empty()) {
       why = std::string(name) + " has no value";
       return false;
     }
-    if (!digits || value < kChannelMin || value > kChannelMax) {
+    long value = 0;
+    if (!readWholeNumber(number, value)) {
+      why = std::string(name) + "'s value '" + std::string(number) + "' is not a whole number";
+      return false;
+    }
+    if (value < kChannelMin || value > kChannelMax) {
       why = std::string(name) + "'s value " + std::string(number) + " is outside 1000..2000";
       return false;
     }
@@ -83,5 +79,14 @@ bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::strin
     failsafe.set[at] = true;
     failsafe.values[at] = static_cast<std::uint16_t>(value);
   }
+  return true;
+}
+
+bool makeFailsafeFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame) {
+  if (failsafe.mode == Failsafe::Mode::Quiet || last.empty()) {
+    return false;
+  }
+  frame = last;  // the storage is reused after the first
+  failsafe.apply(frame);
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+class Stop;
+
 // How this system waits, in one small file per system.
 
 // Readies the calling thread for exact pauses; called once, before the first. With
@@ -11,6 +13,7 @@
 bool preparePauses(bool highResolution = true);
 
 // Waits until deadline on the steady clock, or for part of the way there (the caller reads the
-// clock again and waits for what is left). now is the clock's latest reading.
+// clock again and waits for what is left), or until the stop comes, when there is one. now is the
+// clock's latest reading.
 void waitTowards(std::chrono::steady_clock::time_point deadline,
-                 std::chrono::steady_clock::time_point now);
+                 std::chrono::steady_clock::time_point now, const Stop* stop);

@@ -1,4 +1,4 @@
-#include "app/LookSchedule.h"
+#include "pacing/LookSchedule.h"
 
 #include <gtest/gtest.h>
 

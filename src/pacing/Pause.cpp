@@ -1,8 +1,9 @@
-#include "app/Pause.h"
+#include "pacing/Pause.h"
 
 #include <algorithm>
 
-#include "app/PausePlatform.h"
+#include "pacing/PausePlatform.h"
+#include "stop/Stop.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -14,16 +15,21 @@ std::int64_t waitMilliseconds(std::chrono::nanoseconds remaining) {
   return std::min(rounded, kLongestWait);
 }
 
-void pauseFor(std::int64_t periodMs) {
-  if (periodMs > 0) {
-    pauseUntil(Clock::now() + std::chrono::milliseconds(periodMs));
+bool pauseFor(std::int64_t periodMs, const Stop* stop) {
+  if (periodMs <= 0) {
+    return stop == nullptr || !stop->requested();
   }
+  return pauseUntil(Clock::now() + std::chrono::milliseconds(periodMs), stop);
 }
 
-void pauseUntil(Clock::time_point deadline) {
+bool pauseUntil(Clock::time_point deadline, const Stop* stop) {
   // A wait may end before its time (whole-millisecond timers, early wake-ups); waiting again
   // for what is left keeps the pause from ever being short.
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-    waitTowards(deadline, now);
+    if (stop != nullptr && stop->requested()) {
+      return false;
+    }
+    waitTowards(deadline, now, stop);
   }
+  return stop == nullptr || !stop->requested();
 }

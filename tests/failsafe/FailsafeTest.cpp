@@ -1,4 +1,4 @@
-#include "app/Failsafe.h"
+#include "failsafe/Failsafe.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <vector>
 
 namespace {
+
+const std::string kNames = "axis0..axis7, button0..button15";
 
 struct FailsafeCase {
   const char* text;
@@ -49,14 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      Failsafe::Mode::Values,
                      {{0, 1500}, {7, 2000}, {8, 1000}, {23, 2000}}},
-        FailsafeCase{"axis8=1000", 24, "axis8 is no channel"},
-        FailsafeCase{"button16=1000", 24, "button16 is no channel"},
-        FailsafeCase{"axis02=1000", 24, "axis02 is no channel"},
-        FailsafeCase{"Axis2=1000", 24, "Axis2 is no channel"},
-        FailsafeCase{"3=1000", 24, "3 is no channel"},
+        FailsafeCase{"axis8=1000", 24, "axis8 is no channel: they are " + kNames},
+        FailsafeCase{"button16=1000", 24, "button16 is no channel: they are " + kNames},
+        FailsafeCase{"axis02=1000", 24, "axis02 is no channel: they are " + kNames},
+        FailsafeCase{"Axis2=1000", 24, "Axis2 is no channel: they are " + kNames},
+        // An RC receiver's count is no name: the line says what the names are.
+        FailsafeCase{"3=1100", 24, "3 is no channel: they are " + kNames},
+        FailsafeCase{"=1500", 24, "=1500 names no channel"},
         FailsafeCase{"axis2=2500", 24, "axis2's value 2500 is outside 1000..2000"},
         FailsafeCase{"axis2=999", 24, "axis2's value 999 is outside 1000..2000"},
-        FailsafeCase{"axis2=low", 24, "axis2's value low is outside 1000..2000"},
+        FailsafeCase{"axis2=99999999999999999999", 24,
+                     "axis2's value 99999999999999999999 is outside 1000..2000"},
+        // Leading zeros change no value.
+        FailsafeCase{"axis2=00000001000", 24, "", Failsafe::Mode::Values, {{2, 1000}}},
+        FailsafeCase{"axis2=low", 24, "axis2's value 'low' is not a whole number"},
+        FailsafeCase{"axis2=1000.0", 24, "axis2's value '1000.0' is not a whole number"},
+        FailsafeCase{"axis2= 1000", 24, "axis2's value ' 1000' is not a whole number"},
         FailsafeCase{"axis2=", 24, "axis2 has no value"},
         FailsafeCase{"axis2", 24, "axis2 is not CHANNEL=VALUE"},
         FailsafeCase{"axis2=1000,", 24, "an empty item"},

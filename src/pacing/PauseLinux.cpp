@@ -1,7 +1,8 @@
 #include <sys/prctl.h>
 #include <time.h>
 
-#include "app/PausePlatform.h"
+#include "pacing/PausePlatform.h"
+#include "stop/Stop.h"
 
 // The kernel may otherwise let a timer run up to 50 microseconds late to batch wake-ups. The
 // waits are exact to the nanosecond either way.
@@ -10,10 +11,15 @@ bool preparePauses(bool /*highResolution*/) {
   return true;
 }
 
-// An absolute wait on the clock the steady clock reads (CLOCK_MONOTONIC) ends at the deadline
-// itself, with no rounding to whole milliseconds and no drift from the call's own latency.
+// Without a stop, an absolute wait on the clock the steady clock reads (CLOCK_MONOTONIC) ends at
+// the deadline itself, with no rounding to whole milliseconds. With one, the stop's own wait
+// takes what is left, at the same timer slack.
 void waitTowards(std::chrono::steady_clock::time_point deadline,
-                 std::chrono::steady_clock::time_point /*now*/) {
+                 std::chrono::steady_clock::time_point now, const Stop* stop) {
+  if (stop != nullptr) {
+    stop->sleepFor(deadline - now);
+    return;
+  }
   const auto sinceEpoch = deadline.time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
   timespec until{};

@@ -1,11 +1,11 @@
-#include "app/Pause.h"
+#include "pacing/Pause.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "app/PausePlatform.h"
+#include "pacing/PausePlatform.h"
 
 namespace {
 

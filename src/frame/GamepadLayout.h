@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "joystick/ChannelFrame.h"
+#include "frame/ChannelFrame.h"
 
 // Where joystick-udp --gamepad puts SDL's standard game controller, one entry per channel in
 // channel order, with the short label a receiver's display shows for it. Sticks and triggers are

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+// The stops that come from outside the program: Ctrl+C, SIGTERM, SIGHUP (the terminal closed)
+// and SIGQUIT (Ctrl+\); on Windows Ctrl+C, Ctrl+Break, a closed console window, logoff and
+// shutdown. A handler only marks the stop and wakes the program's waits: the first stop counts,
+// and later ones change nothing. The program sees it at its next wait and ends on its own thread,
+// with its last frame and its recording, and then by the stop as it would have ended without a
+// handler. A stop that the parent set to be ignored (nohup, a script's background job) stays
+// ignored.
+//
+// Make one Stop where the program first has something to finish (before it, a stop ends the
+// program as the system ends it), on the thread that waits, and keep it for the run; only one
+// lives at a time, and its handlers stay for the rest of the process. On Windows it also keeps a
+// hidden top-level window on a thread of its own: a process that loads user32 (SDL2 does) hears of
+// logoff and shutdown only as the window messages WM_QUERYENDSESSION and WM_ENDSESSION, never as
+// console events. A handler there waits, at most kPatience, for the program to end the run (end()
+// or over()) before it lets Windows end the process.
+class Stop {
+ public:
+  // How a stopped run ends. BySignal: as the system would have ended the program, by the signal
+  // (so a shell shows 130 after Ctrl+C) or with Windows' own status; sleepFor() then takes the
+  // stop on the waiting thread itself, to the nanosecond. WithStatus: with the status the program
+  // returns; its waits watch wakeHandle().
+  enum class Ending { BySignal, WithStatus };
+
+  // How long a Windows handler waits for the run to end; within the five seconds Windows gives a
+  // closed console window.
+  static constexpr std::chrono::milliseconds kPatience{4000};
+
+  explicit Stop(Ending ending);
+  // A stop that comes afterwards, while the program ends, changes nothing.
+  ~Stop();
+  Stop(const Stop&) = delete;
+  Stop& operator=(const Stop&) = delete;
+
+  // A stop has come.
+  bool requested() const;
+
+  // Waits that long, or until a stop comes; true when one has. Exact with BySignal on Linux.
+  bool sleepFor(std::chrono::nanoseconds duration) const;
+
+  // The system's handle that a stop makes ready, for a wait that watches other things too: on
+  // Linux the read end of a pipe (readable), on Windows an event (signalled). clearWake() makes
+  // it not ready again.
+  std::intptr_t wakeHandle() const;
+  void clearWake() const;
+
+  // Wakes the waits as a stop does, without being one: for the program's other handlers (the
+  // monitor's suspension and resizing). Safe in a signal handler.
+  static void wake();
+
+  // BySignal, once the run's last things are done after a stop: ends the process by the stop.
+  [[noreturn]] void end() const;
+
+  // WithStatus, once the run is over and its console given back: a handler still waiting lets
+  // the process end with this status.
+  void over(int status) const;
+};

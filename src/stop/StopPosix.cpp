@@ -1,0 +1,150 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "stop/Stop.h"
+
+namespace {
+
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The first stop's signal, or 0; the only thing a handler changes besides the pipe.
+std::atomic<int> first{0};
+static_assert(std::atomic<int>::is_always_lock_free, "written in a signal handler");
+
+// A byte goes in with every stop, so that a poll sees it; made once, and kept for the process.
+int wakePipe[2] = {-1, -1};
+Stop::Ending ending = Stop::Ending::WithStatus;
+pthread_t waiting;    // the thread that made the Stop, and waits
+sigset_t taken;       // the stops handled: those the parent did not ignore
+sigset_t maskBefore;  // the waiting thread's mask before, for BySignal
+
+void mark(int signal) {
+  int none = 0;
+  first.compare_exchange_strong(none, signal);
+  const char byte = 0;
+  const ssize_t written = write(wakePipe[1], &byte, 1);  // a full pipe is ready already
+  static_cast<void>(written);
+}
+
+// Runs on whichever thread the system chose. With BySignal the waiting thread keeps the stops
+// blocked and takes them in sleepFor(); one that reached another thread is sent on to it, so
+// that its sleep ends.
+void onStop(int signal) {
+  const int saved = errno;
+  mark(signal);
+  if (ending == Stop::Ending::BySignal && pthread_equal(pthread_self(), waiting) == 0) {
+    pthread_kill(waiting, signal);
+  }
+  errno = saved;
+}
+
+}  // namespace
+
+Stop::Stop(Ending how) {
+  ending = how;
+  first = 0;
+  waiting = pthread_self();
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;  // the waits then end by the signal alone
+  }
+  sigemptyset(&taken);
+  struct sigaction action {};
+  action.sa_handler = onStop;
+  sigemptyset(&action.sa_mask);
+  // Other threads' system calls go on; a wait of the program's own looks at the stop.
+  action.sa_flags = SA_RESTART;
+  for (const int signal : kStops) {
+    // What the parent set to be ignored stays ignored.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+      sigaddset(&taken, signal);
+      sigaction(signal, &action, nullptr);
+    }
+  }
+  if (ending == Ending::BySignal) {
+    // Blocked here, a stop that comes between a look at it and a sleep waits for the sleep.
+    pthread_sigmask(SIG_BLOCK, &taken, &maskBefore);
+  }
+}
+
+// The handlers stay: a stop that comes once the run's end is decided, while the program ends,
+// changes nothing.
+Stop::~Stop() {
+  if (ending == Ending::BySignal) {
+    // One that came meanwhile is taken here, not left to the mask as it was.
+    const timespec none{};
+    while (sigtimedwait(&taken, nullptr, &none) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
+  }
+  ending = Ending::WithStatus;  // nothing is sent on to a thread that no longer waits
+}
+
+bool Stop::requested() const { return first.load() != 0; }
+
+bool Stop::sleepFor(std::chrono::nanoseconds duration) const {
+  if (requested()) {
+    return true;
+  }
+  if (duration.count() <= 0) {
+    return false;
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  timespec wait{};
+  wait.tv_sec = static_cast<time_t>(seconds.count());
+  wait.tv_nsec = static_cast<long>((duration - seconds).count());
+  if (ending == Ending::BySignal) {
+    // A relative wait at the thread's own timer slack, which the pause sets to a nanosecond.
+    siginfo_t info{};
+    const int signal = sigtimedwait(&taken, &info, &wait);
+    if (signal > 0) {
+      mark(signal);
+    }
+  } else {
+    pollfd wakeUp{wakePipe[0], POLLIN, 0};
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
+    poll(&wakeUp, 1, static_cast<int>(std::min<std::int64_t>(milliseconds, 24 * 3600 * 1000)));
+  }
+  return requested();
+}
+
+std::intptr_t Stop::wakeHandle() const { return wakePipe[0]; }
+
+void Stop::clearWake() const {
+  char bytes[64];
+  while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void Stop::wake() {
+  const int saved = errno;
+  const char byte = 0;
+  const ssize_t written = write(wakePipe[1], &byte, 1);
+  static_cast<void>(written);
+  errno = saved;
+}
+
+void Stop::end() const {
+  const int signal = first.load();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);  // one still pending ends the process here
+  raise(signal);
+  std::_Exit(128 + signal);  // a signal whose default is to go on (none of the stops)
+}
+
+void Stop::over(int) const {}  // the process ends when the program returns

@@ -1,0 +1,85 @@
+// Stops from outside, as this process takes them: the handler marks the first, the waits end at
+// once, and what the parent ignored stays ignored.
+
+#include "stop/Stop.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pacing/Pause.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct StopCase {
+  const char* what;
+  Stop::Ending ending;
+  int signal;
+};
+
+class Stops : public ::testing::TestWithParam<StopCase> {};
+
+// A stop sent to the process from another thread ends a long pause at once, with either ending.
+TEST_P(Stops, EndAPauseAtOnce) {
+  const StopCase& c = GetParam();
+  const Stop stop(c.ending);
+  EXPECT_FALSE(stop.requested());
+  std::thread sender([&c] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(getpid(), c.signal);
+  });
+  const Clock::time_point start = Clock::now();
+  EXPECT_FALSE(pauseUntil(start + std::chrono::seconds(60), &stop));
+  sender.join();
+  EXPECT_TRUE(stop.requested());
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+  // Once a stop has come, every pause ends at once.
+  EXPECT_FALSE(pauseFor(60000, &stop));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Stops,
+    ::testing::Values(StopCase{"InterruptBySignal", Stop::Ending::BySignal, SIGINT},
+                      StopCase{"TerminateBySignal", Stop::Ending::BySignal, SIGTERM},
+                      StopCase{"HangUpBySignal", Stop::Ending::BySignal, SIGHUP},
+                      StopCase{"QuitBySignal", Stop::Ending::BySignal, SIGQUIT},
+                      StopCase{"TerminateWithStatus", Stop::Ending::WithStatus, SIGTERM},
+                      StopCase{"QuitWithStatus", Stop::Ending::WithStatus, SIGQUIT}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// A signal the parent set to be ignored (nohup) is no stop, and stays ignored after the Stop.
+TEST(Stop, LeavesAnIgnoredSignalIgnored) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGHUP, &ignore, &before);
+  {
+    const Stop stop(Stop::Ending::BySignal);
+    kill(getpid(), SIGHUP);
+    EXPECT_TRUE(pauseFor(20, &stop));
+    EXPECT_FALSE(stop.requested());
+  }
+  struct sigaction after {};
+  sigaction(SIGHUP, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  sigaction(SIGHUP, &before, nullptr);
+}
+
+// A stop that comes once the run no longer waits (its end decided), before or after the Stop
+// goes, changes nothing: the process goes on to end by itself.
+TEST(Stop, ChangesNothingOnceTheRunIsOver) {
+  {
+    const Stop stop(Stop::Ending::BySignal);
+    kill(getpid(), SIGTERM);
+  }
+  kill(getpid(), SIGINT);
+  SUCCEED() << "still running";
+}
+
+}  // namespace
