@@ -209,6 +209,44 @@ TEST(Program, NeverWaitsForAnAbsentNeighbour) {
   EXPECT_LT(linesOf(run.err).size(), 100u) << run.err;
 }
 
+// A failsafe frame that cannot be sent is a failure of the run, said in full, whatever was said
+// of the passes before it.
+TEST(Program, SaysAFailsafeFrameThatWasNotSent) {
+  if (!inIsolatedNetwork()) {
+    GTEST_SKIP() << "runs only in an isolated network";
+  }
+  RunOptions options;
+  options.arguments = {"--failsafe", "axis2=1000", "127.0.0.1", "1000"};
+  options.environment = onePad(3);
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 1);
+  const std::string code = std::to_string(kUnreachableError);
+  EXPECT_EQ(run.err, "Send failed: " + code + "\nFailed to send UDP packet\n" +
+                         "Failed to send UDP packet 1 more time (Send failed: " + code + ")\n" +
+                         "Failed to send the failsafe frame (Send failed: " + code + ")\n");
+  EXPECT_EQ(run.out, startLine("1000") + description() + "Sending data to 127.0.0.1:1066\n" +
+                         "Sending the failsafe frame: axis2=1000, the other channels as last "
+                         "sent\nExiting...\n");
+}
+
+// A unicast address that the system refuses (a prohibit route, a firewall) fails with the same
+// code as a broadcast address, but needs no --broadcast, so nothing says it does.
+TEST(Program, SaysBroadcastOnlyOfABroadcastAddress) {
+  const char* prohibited = std::getenv("JOYSTICK_UDP_PROHIBITED");
+  if (prohibited == nullptr) {
+    GTEST_SKIP() << "runs only beside a route that refuses";
+  }
+  RunOptions options;
+  options.arguments = {prohibited, "1000"};
+  options.environment = onePad(3);
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "Send failed: " + std::to_string(EACCES) +
+                         "\nFailed to send UDP packet\nFailed to send UDP packet 2 more times "
+                         "(Send failed: " +
+                         std::to_string(EACCES) + ")\n");
+}
+
 // Never shorter than the period, and not a second period either; how close to it the pause
 // ends is the benchmarks' to measure.
 TEST(Program, PausesThePeriodBetweenDatagrams) {

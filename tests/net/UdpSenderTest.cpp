@@ -171,6 +171,7 @@ TEST(UdpSender, BroadcastsOnlyWhenAllowed) {
   UdpSender refused(broadcast, kPort);
   EXPECT_FALSE(refused.send(kNeutralFrame));
   EXPECT_EQ(refused.lastError(), kRefusedError);
+  EXPECT_TRUE(refused.refusedAsBroadcast());
   UdpSender allowed(broadcast, kPort, true);
   EXPECT_TRUE(allowed.send(kNeutralFrame));
   EXPECT_EQ(output.err(), "");

@@ -333,3 +333,50 @@ TEST(Recorder, WritesWhatThePlayerReads) {
 }
 
 }  // namespace
+
+class TornTail : public ::testing::TestWithParam<std::size_t> {};
+
+// A recording whose writing stopped at any byte of its last lines (a crash, a power cut) still
+// replays: the whole lines before the cut, with the torn line left out and named, as a build log
+// is read back after a crash.
+TEST_P(TornTail, ReplaysTheWholeLinesBeforeTheCut) {
+  // Three frames, as the recorder writes them.
+  std::string whole = recordingHeader(8);
+  const std::vector<std::uint16_t> first{1000, 1500, 1500, 1500, 1500, 1500, 1500, 2000};
+  const std::vector<std::uint16_t> second{1250, 1500, 1500, 1500, 1500, 1500, 1500, 1999};
+  const std::vector<std::uint16_t> third{2000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+  std::vector<std::size_t> lineEnds;  // after each frame's line
+  std::int64_t microseconds = 0;
+  for (const auto* frame : {&first, &second, &third}) {
+    char line[kFrameLineCapacity];
+    whole.append(line, frameLine(microseconds, frame->data(), 8, line));
+    lineEnds.push_back(whole.size());
+    microseconds += 20'013;
+  }
+  // The cut: from the first frame's line end to the whole file.
+  const std::size_t cut = lineEnds[0] + GetParam();
+  ASSERT_LE(cut, whole.size());
+  const TemporaryFile file(whole.substr(0, cut));
+  // A line whose values are all there is a frame, with or without its line end.
+  const std::size_t kept = cut + 1 >= lineEnds[2] ? 3 : cut + 1 >= lineEnds[1] ? 2 : 1;
+  const bool torn = kept < 3 && cut > lineEnds[kept - 1];
+
+  RecordingPlayer player;
+  std::string why;
+  ASSERT_TRUE(player.open(file.path().c_str(), false, why)) << why << " at " << cut;
+  EXPECT_EQ(player.frames(), kept) << "cut at " << cut;
+  // Lines 1 and 2 are the comment and the header; the frames start at line 3.
+  EXPECT_EQ(player.tornLine(), torn ? kept + 3 : 0) << "cut at " << cut;
+  ChannelFrame frame;
+  const RecordingPlayer::Clock::time_point start{std::chrono::hours(1)};
+  const std::vector<std::uint16_t>* frames[] = {&first, &second, &third};
+  for (std::size_t i = 0; i < kept; ++i) {
+    const Take take = player.readAt(start + milliseconds(25 * static_cast<int>(i)), frame);
+    EXPECT_EQ(take, i + 1 == kept ? Take::LastFrame : Take::Frame) << "cut at " << cut;
+    EXPECT_EQ(std::vector<std::uint16_t>(frame.begin(), frame.begin() + 8), *frames[i])
+        << "frame " << i << ", cut at " << cut;
+  }
+}
+
+// Every byte of the last two frames' lines (47 bytes each), and the whole file.
+INSTANTIATE_TEST_SUITE_P(Cuts, TornTail, ::testing::Range<std::size_t>(0, 2 * 47 + 1));
