@@ -2,7 +2,11 @@
 // thread of its own at kernelbase's CtrlRoutine with the event's number, which runs the
 // program's handlers. Wine's console makes only Ctrl+C (from SIGINT); this makes the others:
 //
-//   console_event break|close PROGRAM [ARGUMENTS...]
+//   console_event break|close|logoff PROGRAM [ARGUMENTS...]
+//
+// logoff is the end of the session as a process that loads user32 hears of it (Microsoft's
+// documentation of console control handlers): no console event, but WM_QUERYENDSESSION and then
+// WM_ENDSESSION with ENDSESSION_LOGOFF, sent to each of its top-level windows, hidden ones too.
 //
 // PROGRAM gets this program's standard handles and console. The event goes when a line (or the
 // end) comes on standard input; the status is PROGRAM's, or 3 with a line when something here
@@ -73,15 +77,51 @@ LPTHREAD_START_ROUTINE ctrlRoutineIn(HANDLE process) {
   return nullptr;
 }
 
+// The top-level windows of a process.
+struct Windows {
+  DWORD process;
+  HWND found[64];
+  int count = 0;
+};
+
+BOOL CALLBACK collect(HWND window, LPARAM into) {
+  Windows& windows = *reinterpret_cast<Windows*>(into);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == windows.process && windows.count < 64) {
+    windows.found[windows.count++] = window;
+  }
+  return TRUE;
+}
+
+// The session ends as Windows ends it for the process's windows: asked, then told.
+bool endSession(DWORD process) {
+  Windows windows{process, {}};
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&windows));
+  for (int i = 0; i < windows.count; ++i) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(windows.found[i], WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                        5000, &answer);
+  }
+  for (int i = 0; i < windows.count; ++i) {
+    // The process may end while it takes the message, as a real logoff lets it.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(windows.found[i], WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000,
+                        &answer);
+  }
+  return windows.count > 0;
+}
+
 }  // namespace
 
 int main() {
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   DWORD event = 0;
-  if (count < 3 ||
-      (std::wcscmp(arguments[1], L"break") != 0 && std::wcscmp(arguments[1], L"close") != 0)) {
-    std::fprintf(stderr, "usage: console_event break|close PROGRAM [ARGUMENTS...]\n");
+  const bool logoff = count >= 3 && std::wcscmp(arguments[1], L"logoff") == 0;
+  if (count < 3 || (std::wcscmp(arguments[1], L"break") != 0 &&
+                    std::wcscmp(arguments[1], L"close") != 0 && !logoff)) {
+    std::fprintf(stderr, "usage: console_event break|close|logoff PROGRAM [ARGUMENTS...]\n");
     return 3;
   }
   event = std::wcscmp(arguments[1], L"break") == 0 ? CTRL_BREAK_EVENT : CTRL_CLOSE_EVENT;
@@ -110,6 +150,16 @@ int main() {
   char character = 0;
   DWORD got = 0;
   while (ReadFile(input, &character, 1, &got, nullptr) && got == 1 && character != '\n') {
+  }
+  if (logoff) {
+    if (!endSession(started.dwProcessId)) {
+      TerminateProcess(started.hProcess, 3);
+      return fail("finding a top-level window");
+    }
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD status = 3;
+    GetExitCodeProcess(started.hProcess, &status);
+    return static_cast<int>(status);
   }
   const LPTHREAD_START_ROUTINE routine = ctrlRoutineIn(started.hProcess);
   if (routine == nullptr) {
