@@ -220,6 +220,47 @@ class Bench:
                   f"{statistics.median(delays):.1f} ms, worst {max(delays):.1f} ms "
                   f"(target <= 250 + {period})")
 
+    def stops(self, frequencies=(1, 50, 1000), rounds=5):
+        """From a stop signal to the failsafe frame it sends, and from the unplug to the failsafe
+        frame that takes the place of SDL's frame of the lost pad."""
+        print(f"Stop, SIGTERM to the failsafe frame (kernel receive stamp), median and worst of "
+              f"{rounds}:")
+        for frequency in frequencies:
+            delays = []
+            for round_number in range(rounds):
+                sock = receiver("127.70.0.9")
+                env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_PASSES="-1")
+                child = subprocess.Popen([self.commands["joystick-udp"], "--failsafe",
+                                          "axis2=1000", "127.70.0.9", str(frequency)], env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                sock.settimeout(10)
+                sock.recv(64)  # the stream has begun
+                # Somewhere within a period, never at its start.
+                time.sleep((0.1 + 0.8 * round_number / rounds) / frequency)
+                signalled = time.clock_gettime_ns(time.CLOCK_REALTIME)
+                child.send_signal(signal.SIGTERM)
+                child.wait()
+                time.sleep(0.05)
+                arrived = stamps(sock)
+                sock.close()
+                if arrived:
+                    delays.append((arrived[-1] - signalled) / 1e6)
+            if delays:
+                print(f"  {frequency:4d} Hz: {statistics.median(delays):.3f} ms, worst "
+                      f"{max(delays):.3f} ms (target: under 1 ms)")
+        for frequency in (5, 50):
+            sock = receiver("127.70.0.10")
+            self.run("joystick-udp", "127.70.0.10", frequency, 20,
+                     options=("--failsafe", "axis2=1000"))
+            arrived = stamps(sock)
+            sock.close()
+            period = 1000 / frequency
+            if len(arrived) >= 2:
+                gap = (arrived[-1] - arrived[-2]) / 1e6
+                print(f"  unplug at {frequency} Hz: the failsafe frame {gap:.3f} ms after the last "
+                      f"frame, one period ({period:.0f} ms) plus {gap - period:+.3f} ms: the same "
+                      f"pass (target: the pass that notices the unplug)")
+
     def monitor_stops(self, monitor, rounds=5):
         """Time from SIGTERM to the monitor's end under one back-to-back sender, with its output
         to /dev/null, a full pipe nobody reads and a terminal nobody reads."""
@@ -560,6 +601,7 @@ def main():
     bench.replay()
     bench.recording_cost()
     bench.reconnect()
+    bench.stops()
     bench.monitor_stops(args.monitor)
     bench.memory()
     bench.idle()

@@ -152,16 +152,26 @@ void printHelp(const char* program) {
       "                     when it ends",
       "  --loop             with --replay, start it again from the top for ever",
       "  --failsafe <what>  what goes out when the controller goes: CHANNEL=VALUE,...",
-      "                     (the last frame with those set, once at the end, at the",
-      "                     rate while --reconnect waits, once on Ctrl+C), hold (the",
-      "                     last frame while --reconnect waits) or quiet (nothing);",
+      "                     (the last frame sent with those set, at once, at the rate",
+      "                     while --reconnect waits, once on a stop), hold (the last",
+      "                     frame while --reconnect waits) or quiet (nothing);",
       "                     channels axis0..axis7, button0..button15. A throttle on",
       "                     an RC receiver's channel 3 to its lowest: axis2=1000",
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);
   }
-  OptionParser::printOwnHelp(19);
+  OptionParser::printOwnOptions(19);
+  static const char* const kEnds[] = {
+      "",
+      "An unplug, a recording's end or fault and a stop (Ctrl+C, SIGTERM, SIGHUP,",
+      "SIGQUIT) end a run alike: the last frame goes out, the recording keeps every",
+      "frame sent, and the program ends with 0, with 1 after a fault, or by the stop.",
+  };
+  for (const char* line : kEnds) {
+    printLine(ConsoleStream::Output, "%s", line);
+  }
+  OptionParser::printWhereMore();
 }
 
 std::int32_t parseFrequency(const char* text) {

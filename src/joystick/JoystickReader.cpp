@@ -210,8 +210,8 @@ JoystickReader::FailedOpen* JoystickReader::knownFailure(SDL_JoystickID instance
 bool JoystickReader::look() {
   const Uint64 now = SDL_GetTicks64();
   if (waiting_ == Waiting::No) {
-    freshStartAt_ = now + kFreshStartMs;  // a wait begins
-  } else if (kFreshStartMs > 0 && now >= freshStartAt_) {
+    freshStartAt_ = now + freshStartMs_;  // a wait begins
+  } else if (freshStartMs_ > 0 && now >= freshStartAt_) {
     // No controller is open while it waits, so SDL can start again and look at every device
     // anew. A start that fails is said once, and tried again at the next fresh start.
     SDL_Quit();
@@ -220,7 +220,7 @@ bool JoystickReader::look() {
     }
     running_ = startSdl(!restartFailureTold_);
     restartFailureTold_ = restartFailureTold_ || !running_;
-    freshStartAt_ = now + kFreshStartMs;
+    freshStartAt_ = now + freshStartMs_;
   }
   if (running_ && openAvailable()) {
     return true;

@@ -18,7 +18,8 @@
 // next. The destructor closes the controller and shuts SDL down, whatever was achieved.
 class JoystickReader {
  public:
-  JoystickReader() = default;
+  // freshStartMs: how often a wait starts SDL afresh (0: never); this system's way by default.
+  explicit JoystickReader(Uint32 freshStartMs = kFreshStartMs) : freshStartMs_(freshStartMs) {}
   ~JoystickReader();
   JoystickReader(const JoystickReader&) = delete;
   JoystickReader& operator=(const JoystickReader&) = delete;
@@ -37,8 +38,8 @@ class JoystickReader {
   // that matches: <which>", or "Trying again to open joystick: <name>" while one it would take
   // fails to open), and false. A controller without a gamepad mapping, where the choice asks for
   // one, is passed over for the run, said once; one that fails to open is said once and tried
-  // again at every look while it stays plugged in. On Windows it starts SDL afresh every
-  // kFreshStartMs meanwhile.
+  // again at every look while it stays plugged in, across fresh starts too. It starts SDL afresh
+  // every freshStartMs meanwhile (on Windows).
   bool look();
 
   // Closes the controller, for instance once read() has found it unplugged.
@@ -72,6 +73,7 @@ class JoystickReader {
   void placeHats(int axes, int hats);  // says where each hat goes
   void readGamepad(std::uint16_t* channels);
 
+  const Uint32 freshStartMs_;
   JoystickChoice choice_;                     // set by start()
   SDL_Joystick* joystick_ = nullptr;          // null until a controller is open
   SDL_GameController* controller_ = nullptr;  // set only for a controller read as a gamepad

@@ -1,7 +1,9 @@
 // Preloaded into the program (LD_PRELOAD) by the end-to-end tests, the benchmarks and the demo:
 // plugs SDL virtual joysticks in when the program initialises SDL, moves their controls, and
-// unplugs them, plugs them in again or injects failures as the environment asks. SDL offers no
-// way to plug a virtual joystick into another process.
+// unplugs them, plugs them in again or injects failures as the environment asks. A pad plugged
+// in when SDL quits comes back as a new device when SDL starts again, as a controller does when
+// the program starts SDL afresh on Windows. SDL offers no way to plug a virtual joystick into
+// another process; a test may also link this library to the same end.
 //
 //   VJOY_DEVICES    "axes,buttons,hats,name;..."  pads, device 0 first, plugged in in that order
 //   VJOY_UNPLUGGED  "d,..."       devices not plugged in when SDL starts (VJOY_EVENTS may)
@@ -127,6 +129,7 @@ struct Device {
 // pointers.
 std::vector<Device> devices;
 std::deque<std::string> names;
+std::vector<std::size_t> pluggedAtQuit;  // plugged in again when SDL starts again
 
 struct Event {
   long refresh;  // or, with timed, milliseconds after SDL started
@@ -418,16 +421,37 @@ int SDL_Init(Uint32 flags) {
     return -1;
   }
   const int result = real<int (*)(Uint32)>("SDL_Init")(flags);
-  // The program may start SDL again, while it waits for a controller; the pads are plugged in
-  // once.
+  // The program may start SDL again, while it waits for a controller: the pads are made once,
+  // and those plugged in when SDL quit come back, as new devices.
   static bool plugged = false;
-  if (result == 0 && (flags & (SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER)) != 0 && !plugged) {
-    plugged = true;
+  if (result == 0 && (flags & (SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER)) != 0) {
     std::lock_guard<std::mutex> lock(devicesLock);
-    plugDevices();
-    startKeepingTime();
+    if (!plugged) {
+      plugged = true;
+      plugDevices();
+      startKeepingTime();
+    }
+    for (const std::size_t number : pluggedAtQuit) {
+      plug(number);
+    }
+    pluggedAtQuit.clear();
   }
   return result;
+}
+
+void SDL_Quit(void) {
+  {
+    // SDL's quitting takes every virtual pad with it.
+    std::lock_guard<std::mutex> lock(devicesLock);
+    for (std::size_t number = 0; number < devices.size(); ++number) {
+      if (devices[number].plugged != nullptr) {
+        pluggedAtQuit.push_back(number);
+        devices[number].plugged = nullptr;
+      }
+    }
+    firstPad = nullptr;
+  }
+  real<void (*)(void)>("SDL_Quit")();
 }
 
 SDL_Joystick* SDL_JoystickOpen(int deviceIndex) {

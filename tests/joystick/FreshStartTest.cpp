@@ -1,0 +1,33 @@
+// A wait that starts SDL afresh (as on Windows), with a controller that keeps failing to open: a
+// fresh start gives every device a new instance, and the failure is still said once. The
+// virtual-joystick library is linked in, so that the open fails as a real one can.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "joystick/JoystickReader.h"
+#include "support/CapturedOutput.h"
+
+namespace {
+
+TEST(FreshStart, SaysAFailureToOpenOnce) {
+  setenv("VJOY_DEVICES", "2,2,0,Pad", 1);
+  setenv("VJOY_FAIL_OPENS", "1000", 1);
+  CapturedOutput output;
+  {
+    JoystickReader reader(1);  // afresh at nearly every look
+    ASSERT_TRUE(reader.start({}));
+    for (int look = 0; look < 20; ++look) {
+      ASSERT_FALSE(reader.look());
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  }
+  EXPECT_EQ(output.out(), "Trying again to open joystick: Pad\n");
+  EXPECT_EQ(output.err(), "Failed to open joystick: injected open failure\n");
+}
+
+}  // namespace
