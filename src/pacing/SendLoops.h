@@ -19,6 +19,9 @@
 // in the loop's frame), once its last frame went out, or by a stop from outside.
 enum class StreamEnd { Recentred, Unplugged, Ended, Failed, Stopped };
 
+// Whether the source gave a frame to send.
+inline bool gaveFrame(Take take) { return take == Take::Frame || take == Take::LastFrame; }
+
 inline StreamEnd streamEndOf(Take take) {
   switch (take) {
     case Take::Recentred:
@@ -44,7 +47,7 @@ StreamEnd sendEveryPeriod(Source& source, Sink& sink, ChannelFrame& frame, std::
   }
   for (;;) {
     const Take take = source.read(frame);
-    if (take != Take::Frame && take != Take::LastFrame) {
+    if (!gaveFrame(take)) {
       return streamEndOf(take);
     }
     sink.send(frame);
@@ -77,7 +80,7 @@ StreamEnd sendOnChange(Source& source, Sink& sink, ChannelFrame& frame, std::int
   }
   for (;;) {
     const Take take = source.read(frame);
-    if (take != Take::Frame && take != Take::LastFrame) {
+    if (!gaveFrame(take)) {
       return streamEndOf(take);
     }
     if (looks.due(!sameChannels(frame, sent, channels))) {

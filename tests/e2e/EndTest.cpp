@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
+#include "e2e/RecordingLines.h"
 #include "e2e/SenderLines.h"
 #include "support/Lines.h"
 #include "support/TemporaryFile.h"
@@ -20,27 +21,6 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// The datagrams a recording's frames make, in its order.
-std::vector<Bytes> recordedDatagrams(const std::string& recording) {
-  std::vector<Bytes> datagrams;
-  bool header = false;
-  for (const std::string& line : linesOf(recording)) {
-    if (line.empty() || line[0] == '#') {
-      continue;
-    }
-    if (!header) {
-      header = true;
-      continue;
-    }
-    std::vector<std::uint16_t> values;
-    for (std::size_t at = line.find(','); at != std::string::npos; at = line.find(',', at + 1)) {
-      values.push_back(static_cast<std::uint16_t>(std::stoi(line.substr(at + 1))));
-    }
-    datagrams.push_back(wireBytes(values));
-  }
-  return datagrams;
-}
 
 std::vector<Bytes> bytesOf(const std::vector<Datagram>& datagrams) {
   std::vector<Bytes> all;
@@ -166,7 +146,7 @@ TEST_P(Ends, SendTheLastFrameRecordItAndSayHowItEnded) {
     }
   }
   // Every frame that went out is in the recording, in its order, the last one too.
-  EXPECT_EQ(recordedDatagrams(recording.contents()), sent);
+  EXPECT_EQ(datagramsOf(recording.contents()), sent);
 }
 
 // The test pad, unplugged in the third refresh of SDL's state: the second pass, as the first
@@ -320,7 +300,7 @@ TEST(Ends, ReplayFaultEndsWithStatusOne) {
   std::vector<std::uint16_t> last(kFrameChannels, kChannelNeutral);
   last[0] = 1100;
   EXPECT_EQ(sent.back(), with(last, {{7, 1000}}));
-  EXPECT_EQ(recordedDatagrams(recording.contents()), sent);
+  EXPECT_EQ(datagramsOf(recording.contents()), sent);
 }
 
 struct StartCase {

@@ -12,28 +12,12 @@
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
+#include "e2e/RecordingLines.h"
 #include "e2e/SenderLines.h"
 #include "support/Lines.h"
 #include "support/TemporaryFile.h"
 
 namespace {
-
-// The frames of a recording's file: its lines after the header, less their times.
-std::vector<std::string> framesOf(const std::string& recording) {
-  std::vector<std::string> frames;
-  bool header = false;
-  for (const std::string& line : linesOf(recording)) {
-    if (line.empty() || line[0] == '#') {
-      continue;
-    }
-    if (!header) {
-      header = true;
-      continue;
-    }
-    frames.push_back(line.substr(line.find(',')));
-  }
-  return frames;
-}
 
 std::vector<std::string> withoutRepeats(const std::vector<std::string>& frames) {
   std::vector<std::string> runs;
