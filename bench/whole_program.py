@@ -485,44 +485,75 @@ class Bench:
                 print(f"  {name}: {median:+.3f} / {p99:+.3f} ms")
             print("  (target: the replay's the same as the controller's)")
 
-            long = os.path.join(folder, "long.csv")
-            frames = 1000 * long_seconds
-            with open(long, "w") as file:
-                file.write("time_ms," + ",".join(f"axis{i}" for i in range(8)) + "\n")
-                for frame in range(frames):
-                    file.write(f"{frame},{1000 + frame % 1000},{1000 + frame // 1000 % 1000}," +
-                               ",".join(["1500"] * 6) + "\n")
-            sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-            sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
-            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
-            sock.bind(("127.70.13.2", PORT))
-            child = subprocess.Popen([self.commands["joystick-udp"], "--replay", long,
-                                      "127.70.13.2", "1000"], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-            arrivals = []  # (stamp, the frame's number)
-            sock.settimeout(2)
-            while True:
-                try:
-                    data, ancillary, _, _ = sock.recvmsg(64, 64)
-                except socket.timeout:
-                    break
-                first, second = struct.unpack("<2H", data[:4])
-                for level, kind, stamp in ancillary:
-                    if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
-                        whole, part = struct.unpack("qq", stamp[:16])
-                        arrivals.append((whole * 1_000_000_000 + part,
-                                         (second - 1000) * 1000 + first - 1000))
-            child.wait()
-            sock.close()
-            start = arrivals[0][0] - arrivals[0][1] * 1_000_000
-            late = [((stamp - start) / 1e6 - frame) for stamp, frame in arrivals]
-            tenth = max(len(late) // 10, 1)
-            early, end = sorted(late[:tenth]), sorted(late[-tenth:])
-            print(f"A replay of {long_seconds} s at 1000 Hz ({len(arrivals)} datagrams), how late a "
-                  f"frame leaves after its time, first tenth / last tenth of the run:")
-            print(f"  median {statistics.median(early):.3f} / {statistics.median(end):.3f} ms, "
-                  f"worst {early[-1]:.3f} / {end[-1]:.3f} ms (target: within a period, 1 ms, "
-                  f"and no drift)")
+            for frequency, long_seconds in ((1000, 60), (50, 300)):
+                self.long_replay(folder, frequency, long_seconds)
+            self.loop_cost(folder)
+
+    def long_replay(self, folder, frequency, seconds):
+        """How late each frame of a long replay at the rate it was made leaves after its line's
+        time, every frame mapped to its line (each is unique, and goes out once), early in the run
+        and at its end."""
+        long = os.path.join(folder, f"long-{frequency}.csv")
+        period_ms = 1000 // frequency
+        frames = frequency * seconds
+        with open(long, "w") as file:
+            file.write("time_ms," + ",".join(f"axis{i}" for i in range(8)) + "\n")
+            for frame in range(frames):
+                file.write(f"{frame * period_ms},{1000 + frame % 1000},"
+                           f"{1000 + frame // 1000 % 1000}," + ",".join(["1500"] * 6) + "\n")
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
+        sock.bind(("127.70.13.2", PORT))
+        child = subprocess.Popen([self.commands["joystick-udp"], "--replay", long, "127.70.13.2",
+                                  str(frequency)], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        arrivals = []  # (stamp, the frame's number)
+        sock.settimeout(2)
+        while True:
+            try:
+                data, ancillary, _, _ = sock.recvmsg(64, 64)
+            except socket.timeout:
+                break
+            first, second = struct.unpack("<2H", data[:4])
+            for level, kind, stamp in ancillary:
+                if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
+                    whole, part = struct.unpack("qq", stamp[:16])
+                    arrivals.append((whole * 1_000_000_000 + part,
+                                     (second - 1000) * 1000 + first - 1000))
+        child.wait()
+        sock.close()
+        # The first frame's time is the schedule's start; its own lateness is the start-up's.
+        start = arrivals[0][0] - arrivals[0][1] * period_ms * 1_000_000
+        late = [((stamp - start) / 1e6 - frame * period_ms) for stamp, frame in arrivals]
+        tenth = max(len(late) // 10, 1)
+        early, end = sorted(late[:tenth]), sorted(late[-tenth:])
+        whole = sorted(late)
+        print(f"A replay of {seconds} s at {frequency} Hz ({len(arrivals)} datagrams of {frames} "
+              f"frames), how late each frame leaves after its line's time:")
+        print(f"  median {statistics.median(whole):.3f} ms, worst {whole[-1]:.3f} ms; first tenth "
+              f"/ last tenth median {statistics.median(early):.3f} / "
+              f"{statistics.median(end):.3f} ms (target: a live controller's lateness, no drift)")
+
+    def loop_cost(self, folder, seconds=10, frequency=50):
+        """CPU time of looping a one-frame file, whose round is a period, per round."""
+        single = os.path.join(folder, "single.csv")
+        with open(single, "w") as file:
+            file.write("time_ms," + ",".join(f"axis{i}" for i in range(8)) + "\n")
+            file.write("0," + ",".join(["1500"] * 8) + "\n")
+        sock = receiver("127.70.13.3")
+        child = subprocess.Popen([self.commands["joystick-udp"], "--replay", single, "--loop",
+                                  "127.70.13.3", str(frequency)], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        time.sleep(seconds)
+        child.send_signal(signal.SIGTERM)
+        _, _, usage = os.wait4(child.pid, 0)
+        rounds = len(stamps(sock))
+        sock.close()
+        cpu_us = (usage.ru_utime + usage.ru_stime) * 1e6 / max(rounds, 1)
+        print(f"--loop over a one-frame file at {frequency} Hz, {seconds} s: {rounds} rounds "
+              f"({rounds / seconds:.1f} a second), {cpu_us:.1f} us of CPU a round, start-up "
+              f"included")
 
     def latency(self, seconds=20, every=211_371):
         """From a change of the pad's button 0 (at every multiple of `every` microseconds of the

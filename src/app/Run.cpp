@@ -1,5 +1,6 @@
 #include "app/Run.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <string>
@@ -100,6 +101,10 @@ int endRun(Run& run, const RunEnd& end) {
     failed = true;
   }
   const bool recorded = run.recorder.finish();
+  if (run.settings.record != nullptr && !run.recorder.kept()) {
+    printLine(ConsoleStream::Output, "Recording %s holds no frame, and is not kept",
+              run.settings.record);
+  }
   run.sink.finish();
   if (!recorded) {
     failed = true;
@@ -128,27 +133,41 @@ void sayDestination(const Settings& settings) {
             static_cast<unsigned>(settings.port));
 }
 
+void sayTornLine(const char* path, const RecordingPlayer& player) {
+  if (player.tornLine() != 0) {
+    printLine(ConsoleStream::Error, "Left out of %s: line %llu, its last, which was cut short",
+              path, static_cast<unsigned long long>(player.tornLine()));
+  }
+}
+
 RunEnd replay(Run& run) {
   const Settings& settings = run.settings;
   RecordingPlayer player;
   std::string why;
-  if (!player.open(settings.replay, settings.loop, why)) {
+  // A loop's round lasts a period at least, so that a short one never floods.
+  const std::int64_t shortestRoundNs = std::max<std::int64_t>(run.periodMs, 1) * 1000000;
+  if (!player.open(settings.replay, settings.loop, shortestRoundNs, why)) {
     printLine(ConsoleStream::Error, "Cannot replay %s: %s", settings.replay, why.c_str());
     return {StreamEnd::Failed, false};
   }
-  const std::int64_t milliseconds = player.lastNanoseconds() / 1000000;
-  printLine(ConsoleStream::Output,
-            "Replaying %s%s: %llu frame(s) of %d channels over %" PRId64 ".%03" PRId64 " s",
-            settings.replay, settings.loop ? " in a loop" : "",
-            static_cast<unsigned long long>(player.frames()), player.channels(),
-            milliseconds / 1000, milliseconds % 1000);
-  if (player.tornLine() != 0) {
-    printLine(ConsoleStream::Error, "Left out of %s: line %llu, its last, which was cut short",
-              settings.replay, static_cast<unsigned long long>(player.tornLine()));
+  if (player.stream()) {
+    printLine(ConsoleStream::Output, "Replaying %s as it comes", settings.replay);
+  } else {
+    const std::int64_t milliseconds = player.lastNanoseconds() / 1000000;
+    printLine(ConsoleStream::Output,
+              "Replaying %s%s: %llu frame(s) of %d channels over %" PRId64 ".%03" PRId64 " s",
+              settings.replay, settings.loop ? " in a loop" : "",
+              static_cast<unsigned long long>(player.frames()), player.channels(),
+              milliseconds / 1000, milliseconds % 1000);
+    sayTornLine(settings.replay, player);
   }
   sayDestination(settings);
   preparePauses();
-  const StreamEnd end = stream(run, player);
+  const StreamEnd end = sendRecording(player, run.sink, run.frame, run.periodMs, settings.onChange,
+                                      settings.channels, run.stop);
+  if (player.stream() && end == StreamEnd::Ended) {
+    sayTornLine(settings.replay, player);
+  }
   return {end, true, end == StreamEnd::Failed ? player.failure() : std::string()};
 }
 

@@ -24,9 +24,18 @@ bool SenderRecording::finish() {
     printLine(ConsoleStream::Error, "Left out of %s: %llu frame(s) from senders other than %s",
               path, static_cast<unsigned long long>(otherSenders_), sender);
   }
+  if (otherCounts_ > 0) {
+    printLine(ConsoleStream::Error,
+              "Left out of %s: %llu frame(s) of %d channels, as it takes frames of %d "
+              "(--channels)",
+              path, static_cast<unsigned long long>(otherCounts_), otherChannels_, channels_);
+  }
   if (outOfRange_ > 0) {
     printLine(ConsoleStream::Error, "Left out of %s: %llu frame(s) with values outside 1000..2000",
               path, static_cast<unsigned long long>(outOfRange_));
+  }
+  if (!recorder_->kept()) {
+    printLine(ConsoleStream::Output, "Recording %s holds no frame, and is not kept", path);
   }
   return complete;
 }

@@ -9,13 +9,15 @@
 // What the monitor's --record writes: the frames of the first sender it hears, as they arrive, so
 // that the file replays as that sender's stream. Frames from other senders, and frames with a
 // value outside 1000..2000, which no recording holds, are left out and counted, and said when it
-// finishes. A recording cut short is said at once, or when it finishes where a screen would hide
-// the line. Give it every datagram; it owns nothing but the counts.
+// finishes, as are frames of another channel count than the monitor takes. A recording cut short is
+// said at once, or when it finishes where a screen would hide the line. Give it every datagram; it
+// owns nothing but the counts.
 class SenderRecording {
  public:
-  // recorder is open, or null for a monitor that records nothing; path names it in the lines.
-  SenderRecording(Recorder* recorder, const char* path, bool tellAtOnce)
-      : recorder_(recorder), path_(path), tellAtOnce_(tellAtOnce) {}
+  // recorder is open, or null for a monitor that records nothing; path names it in the lines;
+  // channels is the count a frame has, as the monitor takes them.
+  SenderRecording(Recorder* recorder, const char* path, int channels, bool tellAtOnce)
+      : recorder_(recorder), path_(path), channels_(channels), tellAtOnce_(tellAtOnce) {}
   SenderRecording(const SenderRecording&) = delete;
   SenderRecording& operator=(const SenderRecording&) = delete;
 
@@ -23,7 +25,16 @@ class SenderRecording {
   bool cut() const { return recorder_ != nullptr && recorder_->cut(); }
 
   void take(const Datagram& datagram, const DecodedDatagram& decoded) {
-    if (recorder_ == nullptr || !decoded.frame) {
+    if (recorder_ == nullptr) {
+      return;
+    }
+    if (!decoded.frame) {
+      // A frame of another channel count than the monitor takes: said, as it is no noise.
+      const int channels = channelsOfSize(datagram.size);
+      if (channels != 0) {
+        ++otherCounts_;
+        otherChannels_ = channels;
+      }
       return;
     }
     if (!heard_) {
@@ -52,7 +63,10 @@ class SenderRecording {
 
   Recorder* const recorder_;
   const char* path_;
+  const int channels_;
   const bool tellAtOnce_;
+  std::uint64_t otherCounts_ = 0;  // frames of another channel count
+  int otherChannels_ = 0;          // the latest such count
   bool cutTold_ = false;
   bool heard_ = false;         // address_ and port_ are the sender's
   std::uint32_t address_ = 0;  // network byte order

@@ -295,7 +295,7 @@ int run(int argc, char* argv[], Requests& requests) {
     printLine(ConsoleStream::Error, "Cannot record to %s: %s", recordPath, why.c_str());
     return 1;
   }
-  SenderRecording recording(recordPath != nullptr ? &recorder : nullptr, recordPath,
+  SenderRecording recording(recordPath != nullptr ? &recorder : nullptr, recordPath, channels,
                             screen != Terminal::Screen::Yes);
   switch (screen) {
     case Terminal::Screen::NotATerminal:

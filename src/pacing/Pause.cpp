@@ -33,3 +33,11 @@ bool pauseUntil(Clock::time_point deadline, const Stop* stop) {
   }
   return stop == nullptr || !stop->requested();
 }
+
+bool pauseUntilOr(Clock::time_point deadline, std::intptr_t ready, const Stop& stop) {
+  const auto now = Clock::now();
+  if (now < deadline) {
+    stop.sleepFor(deadline - now, ready);
+  }
+  return !stop.requested();
+}

@@ -16,3 +16,8 @@ bool pauseUntil(std::chrono::steady_clock::time_point deadline, const Stop* stop
 
 // The same for periodMs from now; returns at once when periodMs is 0 or negative.
 bool pauseFor(std::int64_t periodMs, const Stop* stop = nullptr);
+
+// Blocks until deadline, until ready (a handle as Stop::wakeHandle() is) may be ready, or until a
+// stop comes: false then. A wake may come early; the caller looks again.
+bool pauseUntilOr(std::chrono::steady_clock::time_point deadline, std::intptr_t ready,
+                  const Stop& stop);

@@ -33,6 +33,7 @@ inline StreamEnd streamEndOf(Take take) {
     case Take::Frame:
     case Take::LastFrame:
     case Take::Ended:
+    case Take::Pending:
       break;
   }
   return StreamEnd::Ended;
@@ -126,4 +127,75 @@ bool awaitSource(Look look, Again again, bool repeating, std::chrono::millisecon
     }
   }
   return true;
+}
+
+// A recording's frames, each once, in its order, at its time on an absolute schedule from the
+// first look, so that a long replay never drifts and the datagrams are the same on every run: a
+// Recording has Take next(ChannelFrame&, std::int64_t& atNs, std::int64_t nowNs) and
+// std::intptr_t readyHandle() (RecordingPlayer). Frames with equal times go out back to back; a
+// late one at once. Where the recording leaves a gap, the last frame goes out again at the period
+// meanwhile, as a live sender's would: at a fixed rate only where the gap exceeds one and a half
+// periods, so that a recording replayed at the rate it was made sends exactly its frames; with
+// --on-change (onChange) a frame that changes no sent channel is not sent, and the period is the
+// floor, as live. A period of 0 or less repeats nothing at a fixed rate, and is a floor of a
+// millisecond on change. While a recording read as it comes has no next frame yet, the last one
+// goes out again once its period is up.
+template <typename Recording, typename Sink>
+StreamEnd sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame,
+                        std::int64_t periodMs, bool onChange, int channels, const Stop& stop) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::nanoseconds;
+  const nanoseconds period = std::chrono::milliseconds(periodMs);
+  const nanoseconds floor =
+      onChange ? std::max<nanoseconds>(period, std::chrono::milliseconds(1)) : period;
+  const bool repeats = floor.count() > 0;
+  ChannelFrame sent;  // the last frame sent; its storage is reused after the first
+  bool anySent = false;
+  nanoseconds again{};  // when the last frame goes out again, on the schedule
+  const Clock::time_point start = Clock::now();
+  if (stop.requested()) {
+    return StreamEnd::Stopped;
+  }
+  for (;;) {
+    std::int64_t atNs = 0;
+    Take take = recording.next(frame, atNs, (Clock::now() - start).count());
+    while (take == Take::Pending) {
+      // Fed as live while the input is quiet; looked at again once more has come.
+      const Clock::time_point until =
+          anySent && repeats ? start + again : Clock::now() + std::chrono::seconds(1);
+      if (!pauseUntilOr(until, recording.readyHandle(), stop)) {
+        return StreamEnd::Stopped;
+      }
+      if (anySent && repeats && Clock::now() >= start + again) {
+        sink.send(sent);
+        again += floor;
+      }
+      take = recording.next(frame, atNs, (Clock::now() - start).count());
+    }
+    if (take != Take::Frame) {
+      return streamEndOf(take);
+    }
+    const nanoseconds at(atNs);
+    if (anySent && repeats) {
+      // The last frame again before this one: on change at every floor before it, at a fixed
+      // rate while at least half a period is left before it.
+      while (onChange ? again < at : again <= at - period / 2) {
+        if (!pauseUntil(start + again, &stop)) {
+          return StreamEnd::Stopped;
+        }
+        sink.send(sent);
+        again += floor;
+      }
+    }
+    if (onChange && anySent && sameChannels(frame, sent, channels)) {
+      continue;
+    }
+    if (!pauseUntil(start + at, &stop)) {
+      return StreamEnd::Stopped;
+    }
+    sink.send(frame);
+    sent = frame;
+    anySent = true;
+    again = at + floor;
+  }
 }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,33 +8,59 @@
 
 #include "record/FileAccess.h"
 
+struct InputFile::Reader {};  // a stream here is polled, and needs no thread
+
+InputFile::InputFile() = default;
+
 InputFile::~InputFile() {
-  if (handle_ >= 0) {
+  if (handle_ >= 0 && ownHandle_) {
     close(static_cast<int>(handle_));
   }
 }
 
 bool InputFile::open(const char* path, std::string& why) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const bool standardInput = std::strcmp(path, kStandardInput) == 0;
+  // Without O_NONBLOCK a FIFO's open would wait for its writer, and no stop could end the wait.
+  const int fd = standardInput ? STDIN_FILENO : ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     why = std::strerror(errno);
     return false;
   }
   struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    why = S_ISDIR(status.st_mode) ? "is a directory" : std::strerror(errno);
+  const bool known = fstat(fd, &status) == 0;
+  const int error = errno;
+  const bool regular = known && S_ISREG(status.st_mode);
+  const bool fifo = known && S_ISFIFO(status.st_mode);
+  if (!regular && !fifo && !standardInput) {
+    why = !known                    ? std::strerror(error)
+          : S_ISDIR(status.st_mode) ? "is a directory"
+                                    : "is no regular file and no FIFO";
     close(fd);
     return false;
   }
   handle_ = fd;
+  stream_ = !regular;
+  ownHandle_ = !standardInput;
   return true;
 }
 
 long InputFile::read(char* data, std::size_t size, std::string& why) {
+  const int fd = static_cast<int>(handle_);
+  if (stream_) {
+    // A FIFO whose writer has not come yet is neither readable nor hung up (on Linux), so its end
+    // is never taken for the end of the recording.
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 0) != 1 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+      return kNothingYet;
+    }
+  }
   for (;;) {
-    const ssize_t got = ::read(static_cast<int>(handle_), data, size);
+    const ssize_t got = ::read(fd, data, size);
     if (got >= 0) {
       return static_cast<long>(got);
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return kNothingYet;
     }
     if (errno != EINTR) {
       why = std::strerror(errno);
@@ -43,12 +70,14 @@ long InputFile::read(char* data, std::size_t size, std::string& why) {
 }
 
 bool InputFile::rewind(std::string& why) {
-  if (lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0) {
-    why = std::strerror(errno);
+  if (stream_ || lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0) {
+    why = stream_ ? "is read as it comes, and cannot be read again" : std::strerror(errno);
     return false;
   }
   return true;
 }
+
+std::intptr_t InputFile::readyHandle() const { return handle_; }
 
 OutputFile::~OutputFile() {
   if (handle_ >= 0) {

@@ -1,6 +1,11 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "record/FileAccess.h"
 
@@ -34,30 +39,129 @@ HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 
 }  // namespace
 
+// Reads a stream on a thread of its own, as a pipe or a console cannot be read without waiting:
+// what it read waits in a buffer of a fixed size, and ready is signalled while there is some, or
+// the stream has ended.
+struct InputFile::Reader {
+  static constexpr std::size_t kBuffered = 64 * 1024;
+
+  explicit Reader(HANDLE from)
+      : handle(from),
+        ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        thread([this] { readForever(); }) {}
+
+  void readForever() {
+    char chunk[4096];
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        room.wait(lock, [this] { return buffered.size() + sizeof chunk <= kBuffered || quit; });
+        if (quit) {
+          return;
+        }
+      }
+      DWORD got = 0;
+      const bool read = ReadFile(handle, chunk, sizeof chunk, &got, nullptr) != 0;
+      // A pipe whose writer closed ends as a file does.
+      const DWORD error = read ? 0 : GetLastError();
+      std::lock_guard<std::mutex> lock(mutex);
+      buffered.append(chunk, got);
+      if (!read || got == 0) {
+        ended = true;
+        failure = error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : error;
+      }
+      SetEvent(ready);
+      if (ended) {
+        return;
+      }
+    }
+  }
+
+  HANDLE handle;
+  HANDLE ready;  // manual-reset: something to take, or the end
+  std::mutex mutex;
+  std::condition_variable room;
+  std::string buffered;  // under mutex: read and not yet taken
+  bool ended = false;    // under mutex
+  DWORD failure = 0;     // under mutex, with ended: the system's error, or 0 for the end
+  bool quit = false;     // under mutex
+  std::thread thread;
+};
+
+InputFile::InputFile() = default;
+
 InputFile::~InputFile() {
-  if (handle_ != -1) {
+  if (reader_) {
+    bool done = false;
+    {
+      std::lock_guard<std::mutex> lock(reader_->mutex);
+      reader_->quit = true;
+      done = reader_->ended;
+    }
+    reader_->room.notify_one();
+    if (done) {
+      reader_->thread.join();
+    } else {
+      // Still held in a read by a pipe or a console: it ends with the process.
+      reader_->thread.detach();
+      reader_.release();
+    }
+  }
+  if (handle_ != -1 && ownHandle_) {
     CloseHandle(handleOf(handle_));
   }
 }
 
 bool InputFile::open(const char* path, std::string& why) {
-  const std::wstring wide = widePath(path);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    why = "is a directory";
+  const bool standardInput = std::strcmp(path, kStandardInput) == 0;
+  HANDLE file = GetStdHandle(STD_INPUT_HANDLE);
+  if (!standardInput) {
+    const std::wstring wide = widePath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      why = "is a directory";
+      return false;
+    }
+    file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) {
+    why = standardInput ? "standard input is closed" : lastReason();
     return false;
   }
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    why = lastReason();
+  const DWORD type = GetFileType(file);
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE && !standardInput) {
+    why = "is no regular file and no pipe";
+    CloseHandle(file);
     return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
+  ownHandle_ = !standardInput;
+  stream_ = type != FILE_TYPE_DISK;
+  if (stream_) {
+    reader_ = std::make_unique<Reader>(file);
+  }
   return true;
 }
 
 long InputFile::read(char* data, std::size_t size, std::string& why) {
+  if (reader_) {
+    std::lock_guard<std::mutex> lock(reader_->mutex);
+    const std::size_t taken = std::min(size, reader_->buffered.size());
+    if (taken == 0 && !reader_->ended) {
+      ResetEvent(reader_->ready);
+      return kNothingYet;
+    }
+    if (taken == 0 && reader_->failure != 0) {
+      SetLastError(reader_->failure);
+      why = lastReason();
+      return -1;
+    }
+    reader_->buffered.copy(data, taken);
+    reader_->buffered.erase(0, taken);
+    reader_->room.notify_one();
+    return static_cast<long>(taken);
+  }
   DWORD got = 0;
   if (ReadFile(handleOf(handle_), data, static_cast<DWORD>(size), &got, nullptr) == 0) {
     why = lastReason();
@@ -68,11 +172,15 @@ long InputFile::read(char* data, std::size_t size, std::string& why) {
 
 bool InputFile::rewind(std::string& why) {
   LARGE_INTEGER start{};
-  if (SetFilePointerEx(handleOf(handle_), start, nullptr, FILE_BEGIN) == 0) {
-    why = lastReason();
+  if (stream_ || SetFilePointerEx(handleOf(handle_), start, nullptr, FILE_BEGIN) == 0) {
+    why = stream_ ? "is read as it comes, and cannot be read again" : lastReason();
     return false;
   }
   return true;
+}
+
+std::intptr_t InputFile::readyHandle() const {
+  return reader_ ? reinterpret_cast<std::intptr_t>(reader_->ready) : handle_;
 }
 
 OutputFile::~OutputFile() {

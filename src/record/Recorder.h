@@ -48,6 +48,8 @@ class Recorder {
   // Writes what is left and closes the file, or removes it when it holds no frame; true when
   // every frame given is in it. Once only.
   bool finish();
+  // After finish(): the file holds frames, and stays.
+  bool kept() const { return anyFrame_; }
 
  private:
   void writeForever();

@@ -2,15 +2,23 @@
 
 #include <algorithm>
 
-bool RecordingPlayer::open(const char* path, bool loop, std::string& why) {
+bool RecordingPlayer::open(const char* path, bool loop, std::int64_t shortestRoundNs,
+                           std::string& why) {
   loop_ = loop;
   if (!reader_.open(path, why)) {
     return false;
   }
+  if (reader_.stream()) {
+    if (loop) {
+      why = "is read as it comes, and --loop cannot start it again";
+      return false;
+    }
+    return true;
+  }
   std::int64_t time = 0;
   std::int64_t gap = 0;
   for (;;) {
-    switch (reader_.next(time, next_.data(), why)) {
+    switch (reader_.next(time, values_.data(), why)) {
       case RecordingReader::Next::Bad:
         return false;
       case RecordingReader::Next::Frame:
@@ -19,6 +27,7 @@ bool RecordingPlayer::open(const char* path, bool loop, std::string& why) {
         ++frames_;
         continue;
       case RecordingReader::Next::End:
+      case RecordingReader::Next::Pending:
         break;
     }
     break;
@@ -27,67 +36,52 @@ bool RecordingPlayer::open(const char* path, bool loop, std::string& why) {
     why = "holds no frames";
     return false;
   }
-  round_ = lastTime_ + gap;
-  now_.fill(kChannelNeutral);
-  if (!reader_.rewind(why)) {
-    return false;
-  }
-  if (!advance()) {
-    why = failure_;
-    return false;
-  }
-  return true;
+  round_ = std::max(lastTime_ + gap, std::max<std::int64_t>(shortestRoundNs, 1));
+  return reader_.rewind(why);
 }
 
-bool RecordingPlayer::advance() {
+bool RecordingPlayer::newRound(std::int64_t nowNs) {
+  offset_ += round_;
+  if (nowNs >= offset_ + round_) {
+    offset_ += (nowNs - offset_) / round_ * round_;  // behind by whole rounds: they are skipped
+  }
+  inRound_ = 0;
+  return reader_.rewind(failure_);
+}
+
+Take RecordingPlayer::next(ChannelFrame& frame, std::int64_t& atNs, std::int64_t nowNs) {
   std::int64_t time = 0;
   for (;;) {
-    switch (reader_.next(time, next_.data(), failure_)) {
+    // A file ends where its check ended, whatever it holds now.
+    const bool roundOver = frames_ > 0 && inRound_ == frames_;
+    RecordingReader::Next got = RecordingReader::Next::End;
+    if (!roundOver) {
+      got = reader_.next(time, values_.data(), failure_);
+    }
+    switch (got) {
       case RecordingReader::Next::Frame:
-        nextTime_ = offset_ + time;
-        pending_ = true;
-        return true;
-      case RecordingReader::Next::Bad:
-        pending_ = false;
-        return false;
-      case RecordingReader::Next::End:
         break;
+      case RecordingReader::Next::Pending:
+        return Take::Pending;
+      case RecordingReader::Next::Bad:
+        return Take::Failed;
+      case RecordingReader::Next::End:
+        if (!roundOver && frames_ > 0) {
+          failure_ = "changed while it was replayed: it holds fewer frames than it did";
+          return Take::Failed;
+        }
+        if (!loop_) {
+          return Take::Ended;
+        }
+        if (!newRound(nowNs)) {
+          return Take::Failed;
+        }
+        continue;
     }
-    // A round of no length (one frame, at 0) would start again at once, for ever: it holds.
-    if (!loop_ || round_ == 0) {
-      pending_ = false;
-      return true;
-    }
-    offset_ += round_;
-    if (!reader_.rewind(failure_)) {
-      pending_ = false;
-      return false;
-    }
+    ++inRound_;
+    atNs = offset_ + time;
+    frame.assign(kFrameChannels, kChannelNeutral);  // reuses the storage after the first frame
+    std::copy(values_.begin(), values_.begin() + channels(), frame.begin());
+    return Take::Frame;
   }
-}
-
-Take RecordingPlayer::readAt(Clock::time_point now, ChannelFrame& frame) {
-  if (ended_) {
-    return Take::Ended;
-  }
-  if (!started_) {
-    started_ = true;
-    start_ = now;
-  }
-  const std::int64_t elapsed =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count();
-  bool faulty = false;
-  while (pending_ && nextTime_ <= elapsed) {
-    now_ = next_;
-    faulty = !advance();
-  }
-  if (faulty) {
-    ended_ = true;
-    return Take::Failed;
-  }
-  // The last frame's time has come: this read gives it, and the source has ended.
-  ended_ = !pending_ && !loop_;
-  frame.assign(kFrameChannels, kChannelNeutral);  // reuses the storage after the first pass
-  std::copy(now_.begin(), now_.begin() + channels(), frame.begin());
-  return ended_ ? Take::LastFrame : Take::Frame;
 }

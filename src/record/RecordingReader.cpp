@@ -34,6 +34,10 @@ bool RecordingReader::open(const char* path, std::string& why) {
   if (!file_.open(path, why)) {
     return false;
   }
+  return file_.stream() || readHeader(why) == Line::Got;
+}
+
+RecordingReader::Line RecordingReader::readHeader(std::string& why) {
   std::string_view line;
   Line got = Line::Got;
   while ((got = nextLine(line, why)) == Line::Got && isCommentOrBlank(line)) {
@@ -41,33 +45,41 @@ bool RecordingReader::open(const char* path, std::string& why) {
   if (got == Line::End) {
     why =
         lineNumber_ == 0 || (lineNumber_ == 1 && line.empty()) ? "is empty" : "holds no header row";
-    return false;
+    return Line::Failed;
   }
-  if (got == Line::Failed) {
-    return false;
+  if (got != Line::Got) {
+    return got;
   }
-  channels_ = headerChannels(line);
-  if (channels_ == 0) {
-    why = atLine("not a recording: the header row time_ms,axis0,... belongs here");
-    return false;
+  layout_ = headerLayout(line);
+  if (layout_.channels == 0) {
+    why = atLine(
+        "not a recording: the header row belongs here, time_ms and the names of 8, 16 or 24 "
+        "channels (axis0,...), separated by commas, semicolons or tabs");
+    return Line::Failed;
   }
   headerLine_ = lineNumber_;
-  return true;
+  return Line::Got;
 }
 
 RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::string& why) {
   for (;;) {
     const char* const from = buffer_.get() + start_;
-    const void* const newline = std::memchr(from, '\n', end_ - start_);
-    if (newline != nullptr || (ended_ && start_ < end_)) {
-      const char* const to =
-          newline != nullptr ? static_cast<const char*>(newline) : buffer_.get() + end_;
-      line = std::string_view(from, static_cast<std::size_t>(to - from));
-      start_ = static_cast<std::size_t>(to - buffer_.get()) + (newline != nullptr ? 1 : 0);
-      unterminated_ = newline == nullptr;
-      if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
+    const char* const last = buffer_.get() + end_;
+    // A line ends in LF, CR LF, or CR alone (old Mac files); a CR at the end of what is read
+    // waits for the next byte, which may be its LF.
+    const char* at = from;
+    while (at < last && *at != '\n' && *at != '\r') {
+      ++at;
+    }
+    const bool lineEnd = at < last && (*at == '\n' || at + 1 < last || ended_);
+    if (lineEnd || (ended_ && start_ < end_)) {
+      line = std::string_view(from, static_cast<std::size_t>(at - from));
+      std::size_t after = static_cast<std::size_t>(at - buffer_.get());
+      if (lineEnd) {
+        after += *at == '\r' && at + 1 < last && at[1] == '\n' ? 2 : 1;
       }
+      start_ = after;
+      unterminated_ = !lineEnd;
       if (lineNumber_++ == 0 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         line.remove_prefix(kByteOrderMark.size());
       }
@@ -90,6 +102,9 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::str
       return Line::Failed;
     }
     const long got = file_.read(buffer_.get() + end_, kBuffer - end_, why);
+    if (got == InputFile::kNothingYet) {
+      return Line::Pending;
+    }
     if (got < 0) {
       why = "cannot be read (" + why + ")";
       return Line::Failed;
@@ -101,6 +116,17 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::str
 
 RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint16_t* values,
                                             std::string& why) {
+  if (headerLine_ == 0) {
+    switch (readHeader(why)) {
+      case Line::Got:
+        break;
+      case Line::Pending:
+        return Next::Pending;
+      case Line::End:
+      case Line::Failed:
+        return Next::Bad;
+    }
+  }
   std::string_view line;
   for (;;) {
     switch (nextLine(line, why)) {
@@ -108,6 +134,8 @@ RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint
         return Next::End;
       case Line::Failed:
         return Next::Bad;
+      case Line::Pending:
+        return Next::Pending;
       case Line::Got:
         break;
     }
@@ -116,7 +144,7 @@ RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint
     }
   }
   std::string wrong;
-  if (!readFrameLine(line, channels_, nanoseconds, values, wrong)) {
+  if (!readFrameLine(line, layout_, nanoseconds, values, wrong)) {
     if (unterminated_) {
       // The writing stopped inside this line: what came before it replays.
       tornLine_ = lineNumber_;
@@ -137,7 +165,7 @@ RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint
 
 bool RecordingReader::rewind(std::string& why) {
   if (!file_.rewind(why)) {
-    why = "cannot be read (" + why + ")";
+    why = "cannot be read again (" + why + ")";
     return false;
   }
   start_ = end_ = 0;

@@ -7,11 +7,15 @@
 #include <string_view>
 
 #include "record/FileAccess.h"
+#include "record/RecordingFormat.h"
 
 // Reads a recording (RecordingFormat.h) from its file a line at a time, through a buffer of a
 // fixed size, so a recording of any length takes the same memory. Call open(), then next() until
 // it says End or Bad; rewind() starts again at the first frame. What is wrong comes back in words,
 // with the line's number where a line is at fault ("line 3: ..."), for the caller to say.
+//
+// A stream (standard input, a FIFO) is read as it comes: next() says Pending while its next line
+// has not come whole, and the header is read with the first frame.
 //
 // A last line that has no line end and is no frame is the tail of a recording whose writing was
 // cut off (a crash, a power cut): it is left out, and tornLine() says which it was.
@@ -21,15 +25,19 @@ class RecordingReader {
   RecordingReader(const RecordingReader&) = delete;
   RecordingReader& operator=(const RecordingReader&) = delete;
 
-  // Opens the file and reads its header; false with why not (it cannot be opened, is a
-  // directory, is empty, is not a recording).
+  // Opens the file and, unless it is a stream, reads its header; false with why not (it cannot
+  // be opened, is a directory or a device, is empty, is not a recording).
   bool open(const char* path, std::string& why);
-  int channels() const { return channels_; }
+  bool stream() const { return file_.stream(); }
+  // Known once the header is read.
+  int channels() const { return layout_.channels; }
 
-  enum class Next { Frame, End, Bad };
+  enum class Next { Frame, End, Bad, Pending };
   // The next frame, its time in nanoseconds and channels() values; Bad with why (a value that is
-  // not a number or is out of range, a time that goes back, a line too long).
+  // not a number or is out of range, a time that goes back, a line too long); Pending for a
+  // stream whose next line has not come yet (readyHandle() is ready once more has).
   Next next(std::int64_t& nanoseconds, std::uint16_t* values, std::string& why);
+  std::intptr_t readyHandle() const { return file_.readyHandle(); }
 
   // Back to the first frame; false with why not.
   bool rewind(std::string& why);
@@ -41,8 +49,10 @@ class RecordingReader {
   static constexpr std::size_t kLongestLine = 4096;
 
  private:
-  enum class Line { Got, End, Failed };
+  enum class Line { Got, End, Failed, Pending };
   Line nextLine(std::string_view& line, std::string& why);
+  // Skips comments and blank lines to the header, and reads it.
+  Line readHeader(std::string& why);
   std::string atLine(const std::string& what) const;
 
   InputFile file_;
@@ -52,9 +62,9 @@ class RecordingReader {
   bool ended_ = false;          // the file has no more bytes than those in buffer_
   bool unterminated_ = false;   // the line read last had no line end: the file's last
   std::size_t lineNumber_ = 0;  // of the line read last, from 1
-  std::size_t headerLine_ = 0;  // the header's line number, where rewind() goes back to after
+  std::size_t headerLine_ = 0;  // the header's line number once read, which rewind() goes past
   std::size_t tornLine_ = 0;
-  int channels_ = 0;           // valid once open() succeeds
+  RecordingLayout layout_;     // valid once the header is read
   std::int64_t lastTime_ = 0;  // of the last frame; valid once a frame was read
   bool anyFrame_ = false;
 };

@@ -41,6 +41,9 @@ class Stop {
 
   // Waits that long, or until a stop comes; true when one has. Exact with BySignal on Linux.
   bool sleepFor(std::chrono::nanoseconds duration) const;
+  // The same, ending also once ready (a handle of the kind wakeHandle() is) is ready; to the
+  // nearest millisecond on Windows.
+  bool sleepFor(std::chrono::nanoseconds duration, std::intptr_t ready) const;
 
   // The system's handle that a stop makes ready, for a wait that watches other things too: on
   // Linux the read end of a pipe (readable), on Windows an event (signalled). clearWake() makes

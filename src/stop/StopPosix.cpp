@@ -117,6 +117,20 @@ bool Stop::sleepFor(std::chrono::nanoseconds duration) const {
   return requested();
 }
 
+bool Stop::sleepFor(std::chrono::nanoseconds duration, std::intptr_t ready) const {
+  if (requested()) {
+    return true;
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  timespec wait{};
+  wait.tv_sec = static_cast<time_t>(std::max<std::int64_t>(seconds.count(), 0));
+  wait.tv_nsec = duration.count() > 0 ? static_cast<long>((duration - seconds).count()) : 0;
+  pollfd watched[2] = {{static_cast<int>(ready), POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+  // With BySignal the stops are let through for the wait alone, so that one cuts it short.
+  ppoll(watched, 2, &wait, ending == Ending::BySignal ? &maskBefore : nullptr);
+  return requested();
+}
+
 std::intptr_t Stop::wakeHandle() const { return wakePipe[0]; }
 
 void Stop::clearWake() const {

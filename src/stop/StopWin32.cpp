@@ -154,6 +154,16 @@ bool Stop::sleepFor(std::chrono::nanoseconds duration) const {
   return requested();
 }
 
+bool Stop::sleepFor(std::chrono::nanoseconds duration, std::intptr_t ready) const {
+  if (!requested() && duration.count() > 0) {
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
+    const HANDLE both[] = {wakeEvent, reinterpret_cast<HANDLE>(ready)};
+    WaitForMultipleObjects(
+        2, both, FALSE, static_cast<DWORD>(std::min<long long>(milliseconds, 24LL * 3600 * 1000)));
+  }
+  return requested();
+}
+
 std::intptr_t Stop::wakeHandle() const { return reinterpret_cast<std::intptr_t>(wakeEvent); }
 
 void Stop::clearWake() const {

@@ -295,10 +295,10 @@ TEST(Ends, ReplayFaultEndsWithStatusOne) {
                 "Sending the failsafe frame: axis7=1000, the other channels as last sent\n");
   const std::vector<Bytes> sent = bytesOf(run.datagrams);
   ASSERT_GE(sent.size(), 3u);
-  // Over the last frame sent, the file's second, as the fault is found before the next round's
-  // first frame goes out.
+  // Over the last frame sent: the changed file's first, which is whole; the fault is in the line
+  // after it.
   std::vector<std::uint16_t> last(kFrameChannels, kChannelNeutral);
-  last[0] = 1100;
+  last[0] = 1000;
   EXPECT_EQ(sent.back(), with(last, {{7, 1000}}));
   EXPECT_EQ(datagramsOf(recording.contents()), sent);
 }

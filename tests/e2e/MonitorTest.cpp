@@ -289,6 +289,29 @@ TEST(Monitor, OutputReaderThatWentAwayEndsIt) {
   EXPECT_EQ(lines.back().substr(lines.back().find(',')), last);
 }
 
+// Frames of another channel count than the monitor takes are no recording's: left out, and said,
+// and a recording left with no frame is not kept.
+TEST(Monitor, SaysWhatItsRecordingLeftOut) {
+  const TemporaryFile recording;
+  BackgroundProcess monitor(
+      {JOYSTICK_UDP_MONITOR, "--channels", "8", "--record", recording.path(), "127.80.0.7"});
+  ASSERT_TRUE(monitor.waitUntilBound("127.80.0.7")) << monitor.stop(SIGKILL).err;
+  for (int i = 0; i < 3; ++i) {
+    sendRaw("127.80.0.7", frameBytes(1000, 2000));
+  }
+  EXPECT_TRUE(monitor.waitForLines(3));
+  const BackgroundProcess::Ended ended = monitor.stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.err,
+            "Datagrams of 48 bytes arrive: frames of 24 channels? --channels 24 reads them\n"
+            "Left out of " +
+                recording.path() +
+                ": 3 frame(s) of 24 channels, as it takes frames of 8 (--channels)\n");
+  EXPECT_EQ(linesOf(ended.out).back(),
+            "Recording " + recording.path() + " holds no frame, and is not kept");
+  EXPECT_FALSE(std::ifstream(recording.path()).good());
+}
+
 struct ListenCase {
   const char* address;
   std::string err;

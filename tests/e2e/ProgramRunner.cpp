@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "support/TestPad.h"
 #include "wire/FrameCodec.h"
@@ -88,6 +89,7 @@ struct Streams {
   const char* outFile = nullptr;  // standard output to this file (/dev/null, /dev/full)
   bool terminal = false;          // both on a new 80x24 terminal; the test holds its other side
   std::vector<int> ignored;       // signals the program starts with ignored
+  int input = -1;                 // standard input from this descriptor, where set
 };
 
 // Starts executable with these arguments (argument 0 first) and environment, its streams as
@@ -128,6 +130,9 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
     signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever the test runner ignores
     for (const int ignored : streams.ignored) {
       signal(ignored, SIG_IGN);
+    }
+    if (streams.input >= 0) {
+      dup2(streams.input, 0);
     }
     dup2(outPipe[1], 1);
     dup2(streams.merge ? outPipe[1] : errPipe[1], 2);
@@ -388,8 +393,28 @@ RunResult runProgram(const RunOptions& options) {
   streams.errFull = options.errFull;
   streams.terminal = options.unreadTerminal;
   streams.ignored = options.ignoredSignals;
+  int input[2] = {-1, -1};
+  if (options.feed && pipe2(input, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "cannot make a pipe for the input: " << std::strerror(errno);
+    return result;
+  }
+  streams.input = input[0];
   const Spawned spawned = spawn(options.executable, arguments, childEnvironment(settings), streams);
+  if (input[0] >= 0) {
+    close(input[0]);
+  }
+  std::thread feeder;
+  if (options.feed) {
+    feeder = std::thread([&options, fd = input[1]] {
+      signal(SIGPIPE, SIG_IGN);  // a program that ended costs the rest of the input only
+      options.feed(fd);
+      close(fd);
+    });
+  }
   if (spawned.pid < 0) {
+    if (feeder.joinable()) {
+      feeder.join();
+    }
     std::remove(log.c_str());
     return result;
   }
@@ -417,6 +442,9 @@ RunResult runProgram(const RunOptions& options) {
                                             : out.find(options.signalAfter) != std::string::npos;
   };
   const Followed followed = follow(spawned, watch, result.out, result.err);
+  if (feeder.joinable()) {
+    feeder.join();
+  }
   if (receiver) {
     take(receiver->drain());
   }

@@ -26,6 +26,9 @@ struct RunOptions {
   std::vector<int> thenSignals;          // sent right after it, one after another
   std::function<void()> atSignal;        // done when the signal is due, signal or none
   std::vector<int> ignoredSignals;       // set to be ignored for the program, as nohup does
+  // Writes the program's standard input, on a thread of its own, from its start; the input ends
+  // when it returns. Without it the program gets the test's standard input.
+  std::function<void(int input)> feed;
 
   // A console that takes nothing: the stream's pipe is full from the start and never read, or
   // both streams go to a terminal that nobody reads.

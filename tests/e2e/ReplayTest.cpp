@@ -1,7 +1,10 @@
 // Recordings through the built programs: a session recorded at the controller, replayed, and
 // recorded again at the receiver; files that cannot be replayed; a long replay; a full disk.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -9,11 +12,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
 #include "e2e/RecordingLines.h"
 #include "e2e/SenderLines.h"
+#include "frame/ChannelNames.h"
 #include "support/Lines.h"
 #include "support/TemporaryFile.h"
 
@@ -65,6 +70,249 @@ TEST(Recording, GoesFromTheControllerToTheReceiverUnchanged) {
   EXPECT_EQ(withoutRepeats(framesOf(atTheReceiver.contents())), sent);
 }
 
+// A recording in words: each frame's time in milliseconds (as the file writes it) and the first
+// channel's value, the rest at rest; 8 channels a frame, or 24 where a button changes.
+struct Line {
+  std::string time;
+  std::uint16_t axis0;
+  bool button0 = false;  // pressed: a frame of 24 channels
+};
+
+std::string fileOf(const std::vector<Line>& lines, int channels) {
+  std::string contents = "time_ms";
+  for (int channel = 0; channel < channels; ++channel) {
+    contents += "," + channelName(channel);
+  }
+  contents += "\n";
+  for (const Line& line : lines) {
+    contents += line.time + "," + std::to_string(line.axis0);
+    for (int channel = 1; channel < channels; ++channel) {
+      contents += channel == 8 ? (line.button0 ? ",2000" : ",1000") : ",1500";
+    }
+    contents += "\n";
+  }
+  return contents;
+}
+
+// The datagram a line of a file of so many channels makes, of so many channels: those the file
+// does not carry at rest.
+std::vector<unsigned char> datagramOf(const Line& line, int fileChannels, std::size_t channels) {
+  std::vector<std::uint16_t> values(kFrameChannels, kChannelNeutral);
+  values[0] = line.axis0;
+  if (fileChannels > 8) {
+    values[8] = line.button0 ? 2000 : 1000;
+  }
+  values.resize(channels);
+  return wireBytes(values);
+}
+
+// Ten frames 20 ms apart, each of its own; what a sender at 50 Hz records.
+std::vector<Line> tenFrames() {
+  std::vector<Line> lines;
+  for (int i = 0; i < 10; ++i) {
+    lines.push_back({std::to_string(20 * i), static_cast<std::uint16_t>(1000 + 10 * i)});
+  }
+  return lines;
+}
+
+struct ExactCase {
+  const char* what;
+  std::vector<Line> lines;
+  int channels;                      // of the file
+  std::vector<std::string> options;  // before the file's own
+  std::string frequency;
+  std::vector<std::size_t> sent;      // the lines, by number, each datagram gives, in order
+  std::size_t datagramChannels = 24;  // in each datagram
+  bool loop = false;  // sent repeats for ever; stopped after two and a half rounds of it
+};
+
+class Replayed : public ::testing::TestWithParam<ExactCase> {};
+
+// The datagrams a replay sends are a function of the file and the options alone: compared byte
+// for byte, in order, with what the rules give (each frame once at its time; at a fixed rate the
+// last frame again only where a gap exceeds one and a half periods; on change only what changes,
+// with the period as the floor; a loop's rounds end to end, each at least a period long).
+TEST_P(Replayed, SendsExactlyTheRecording) {
+  const ExactCase& c = GetParam();
+  const TemporaryFile file(fileOf(c.lines, c.channels));
+  RunOptions options;
+  options.arguments = {"--replay", file.path()};
+  options.arguments.insert(options.arguments.end(), c.options.begin(), c.options.end());
+  options.arguments.insert(options.arguments.end(), {"127.20.8.7", c.frequency});
+  options.receiveOn = "127.20.8.7";
+  const std::size_t wanted = c.loop ? c.sent.size() * 5 / 2 : c.sent.size();
+  if (c.loop) {
+    options.signal = SIGTERM;
+    options.signalAfterDatagrams = wanted;
+  }
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, c.loop ? -1 : 0) << run.err;
+  ASSERT_GE(run.datagrams.size(), wanted);
+  // Stopped, a loop sends on as it would have until the stop reaches it.
+  const std::size_t compared = c.loop ? run.datagrams.size() : wanted;
+  ASSERT_EQ(run.datagrams.size(), compared);
+  for (std::size_t i = 0; i < compared; ++i) {
+    const std::size_t line = c.sent[i % c.sent.size()];
+    EXPECT_EQ(run.datagrams[i].bytes, datagramOf(c.lines[line], c.channels, c.datagramChannels))
+        << "datagram " << i << ", of line " << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Replayed,
+    ::testing::Values(
+        // At the rate it was made, at half of it and at twice it.
+        ExactCase{"AtTheFilesRate", tenFrames(), 8, {}, "50", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        ExactCase{"AtHalfItsRate", tenFrames(), 8, {}, "25", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        ExactCase{"AtTwiceItsRate",
+                  tenFrames(),
+                  8,
+                  {},
+                  "100",
+                  {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9}},
+        ExactCase{"OnChange", tenFrames(), 8, {"--on-change"}, "5", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        ExactCase{
+            "InALoop", tenFrames(), 8, {"--loop"}, "50", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 24, true},
+        ExactCase{"OfEightChannelsFromTwentyFour",
+                  {{"0", 1000}, {"20", 1100, true}, {"40", 1200}},
+                  24,
+                  {"--channels", "8"},
+                  "50",
+                  {0, 1, 2},
+                  8},
+        // Equal times go out back to back, in file order; changes within a millisecond each once.
+        ExactCase{"EqualTimes",
+                  {{"0", 1000}, {"20", 1100}, {"20", 1200}, {"40", 1300}},
+                  8,
+                  {},
+                  "50",
+                  {0, 1, 2, 3}},
+        ExactCase{"ChangesWithinAMillisecond",
+                  {{"0", 1000}, {"0.3", 1100}, {"0.6", 1200}, {"20", 1300}},
+                  8,
+                  {"--on-change"},
+                  "5",
+                  {0, 1, 2, 3}},
+        // A gap of five periods: the last frame again at each period before the next, as a live
+        // sender's would be, at a fixed rate and on change alike.
+        ExactCase{"ALongGap", {{"0", 1000}, {"100", 2000}}, 8, {}, "50", {0, 0, 0, 0, 0, 1}},
+        ExactCase{"ALongGapOnChange",
+                  {{"0", 1000}, {"100", 2000}},
+                  8,
+                  {"--on-change"},
+                  "50",
+                  {0, 0, 0, 0, 0, 1}},
+        // On change, a frame that changes no channel that is sent is not sent.
+        ExactCase{"OnChangeOfChannelsNotSent",
+                  {{"0", 1000}, {"20", 1000, true}, {"40", 1000}},
+                  24,
+                  {"--on-change", "--channels", "8"},
+                  "5",
+                  {0},
+                  8},
+        // A round of a microsecond goes out once a period.
+        ExactCase{"ALoopOfAMicrosecond",
+                  {{"0", 1000}, {"0.001", 1100}},
+                  8,
+                  {"--loop"},
+                  "50",
+                  {0, 1, 0, 1, 0, 1},
+                  24,
+                  true}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// Writes the text whole to a descriptor.
+void writeAll(int fd, const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t wrote = write(fd, text.data() + at, text.size() - at);
+    if (wrote <= 0) {
+      return;
+    }
+    at += static_cast<std::size_t>(wrote);
+  }
+}
+
+const std::vector<Line> kComing{{"0", 1000}, {"100", 1100}, {"200", 1200}};
+
+// The lines of a recording fed as a program would: the header and the first frame at once, the
+// rest after a pause longer than their times, so that they arrive late and go out at once.
+void feedLate(int fd, const std::string& end = "") {
+  const std::string whole = fileOf(kComing, 8);
+  const std::size_t second = whole.find('\n', whole.find('\n') + 1) + 1;
+  writeAll(fd, whole.substr(0, second));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  writeAll(fd, whole.substr(second) + end);
+}
+
+std::vector<std::vector<unsigned char>> comingDatagrams() {
+  std::vector<std::vector<unsigned char>> all;
+  for (const Line& line : kComing) {
+    all.push_back(datagramOf(line, 8, kFrameChannels));
+  }
+  return all;
+}
+
+// A program as the controller: the recording on standard input, each line sent as it comes, its
+// time on the schedule or at once when late; the end of the input ends the replay.
+TEST(Replay, TakesStandardInputAsItComes) {
+  RunOptions options;
+  options.arguments = {"--replay", "-", "--on-change", "127.20.8.8", "1"};
+  options.receiveOn = "127.20.8.8";
+  options.feed = [](int fd) { feedLate(fd); };
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, startLine("1") +
+                         "Replaying - as it comes\nSending data to 127.20.8.8:1066\n"
+                         "Exiting...\n");
+  EXPECT_EQ(run.err, "");
+  std::vector<std::vector<unsigned char>> got;
+  for (const Datagram& datagram : run.datagrams) {
+    got.push_back(datagram.bytes);
+  }
+  EXPECT_EQ(got, comingDatagrams());
+}
+
+// A line that is no frame ends the replay there, with its line and status 1, after what came
+// before it went out.
+TEST(Replay, EndsStandardInputAtABadLine) {
+  RunOptions options;
+  options.arguments = {"--replay", "-", "--on-change", "127.20.8.9", "1"};
+  options.receiveOn = "127.20.8.9";
+  options.feed = [](int fd) { feedLate(fd, "300,1300,1500\n400,1400,1500\n"); };
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Cannot replay -: line 5: 2 values, the header says 8\n");
+  ASSERT_EQ(run.datagrams.size(), 3u);
+  EXPECT_EQ(run.datagrams.back().bytes, comingDatagrams().back());
+}
+
+// A named FIFO is read the same way: its writer may come after the program, and its end ends the
+// replay.
+TEST(Replay, TakesAFifoAsItComes) {
+  char folder[] = "/tmp/joystick-udp-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/controller";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  RunOptions options;
+  options.arguments = {"--replay", fifo, "--on-change", "127.20.8.10", "1"};
+  options.receiveOn = "127.20.8.10";
+  options.feed = [&fifo](int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the program waits meanwhile
+    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    feedLate(fd);
+    close(fd);
+  };
+  const RunResult run = runProgram(options);
+  unlink(fifo.c_str());
+  rmdir(folder);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::vector<unsigned char>> got;
+  for (const Datagram& datagram : run.datagrams) {
+    got.push_back(datagram.bytes);
+  }
+  EXPECT_EQ(got, comingDatagrams());
+}
+
 struct BadCase {
   const char* what;
   std::vector<std::string> options;  // {} stands for the file's path
@@ -92,7 +340,9 @@ TEST_P(BadRecording, EndsTheRunBeforeTheFirstDatagram) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, startLine("1000"));
   std::string err = c.err;
-  err.replace(err.find("<file>"), 6, path);
+  if (err.find("<file>") != std::string::npos) {
+    err.replace(err.find("<file>"), 6, path);
+  }
   EXPECT_EQ(run.err, err);
   EXPECT_TRUE(run.datagrams.empty());
   EXPECT_EQ(run.sdlInits, 0);
@@ -111,6 +361,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "0,1000,1500,1500,1500,1500,1500,1500,1500\n"
                 "20,1000,1500,1500,1500,1500,2150,1500,1500\n",
                 "Cannot replay <file>: line 3: channel 5 (axis5) is 2150, outside 1000..2000\n"},
+        BadCase{"NoRegularFile",
+                {"--replay", "/dev/zero"},
+                "",
+                "Cannot replay /dev/zero: is no regular file and no FIFO\n"},
+        BadCase{"StandardInputInALoop",
+                {"--replay", "-", "--loop"},
+                "",
+                "Cannot replay -: is read as it comes, and --loop cannot start it again\n"},
         BadCase{"RecordingOverAFile",
                 {"--record", ""},
                 "my notes\n",

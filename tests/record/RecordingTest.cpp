@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -48,31 +49,43 @@ TEST(RecordingFormat, WritesAFrameAsMillisecondsAndValues) {
 struct HeaderCase {
   std::string line;
   int channels;
+  char separator = ',';
 };
 
 class HeaderRow : public ::testing::TestWithParam<HeaderCase> {};
 
-TEST_P(HeaderRow, NamesTheChannelCount) {
-  EXPECT_EQ(headerChannels(GetParam().line), GetParam().channels) << GetParam().line;
+TEST_P(HeaderRow, NamesTheChannelCountAndTheSeparator) {
+  const RecordingLayout layout = headerLayout(GetParam().line);
+  EXPECT_EQ(layout.channels, GetParam().channels) << GetParam().line;
+  if (layout.channels != 0) {
+    EXPECT_EQ(layout.separator, GetParam().separator) << GetParam().line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, HeaderRow,
-    ::testing::Values(HeaderCase{header(8).substr(0, header(8).size() - 1), 8},
-                      HeaderCase{header(16).substr(0, header(16).size() - 1), 16},
-                      HeaderCase{header(24).substr(0, header(24).size() - 1), 24},
-                      // As a spreadsheet may save it: quoted, spaced, in capitals.
-                      HeaderCase{"\"time_ms\", \"axis0\",AXIS1,axis2,axis3,axis4,axis5,axis6,Axis7",
-                                 8},
-                      HeaderCase{"time_ms,axis0,axis1", 0}, HeaderCase{"", 0},
-                      HeaderCase{"time,axis0,axis1,axis2,axis3,axis4,axis5,axis6,axis7", 0},
-                      HeaderCase{"time_ms,axis1,axis0,axis2,axis3,axis4,axis5,axis6,axis7", 0},
-                      HeaderCase{"\x89PNG\r\n", 0}));
+    ::testing::Values(
+        HeaderCase{header(8).substr(0, header(8).size() - 1), 8},
+        HeaderCase{header(16).substr(0, header(16).size() - 1), 16},
+        HeaderCase{header(24).substr(0, header(24).size() - 1), 24},
+        // As a spreadsheet may save it: quoted, spaced, in capitals.
+        HeaderCase{"\"time_ms\", \"axis0\",AXIS1,axis2,axis3,axis4,axis5,axis6,Axis7", 8},
+        // A spreadsheet's of a locale with a decimal comma, a table's, and one
+        // whose empty columns were saved too.
+        HeaderCase{"time_ms;axis0;axis1;axis2;axis3;axis4;axis5;axis6;axis7", 8, ';'},
+        HeaderCase{"time_ms\taxis0\taxis1\taxis2\taxis3\taxis4\taxis5\taxis6\taxis7", 8, '\t'},
+        HeaderCase{"time_ms,axis0,axis1,axis2,axis3,axis4,axis5,axis6,axis7,,,", 8},
+        HeaderCase{"time_ms;axis0,axis1;axis2;axis3;axis4;axis5;axis6;axis7", 0},
+        HeaderCase{"time_ms,axis0,axis1", 0}, HeaderCase{"", 0},
+        HeaderCase{"time,axis0,axis1,axis2,axis3,axis4,axis5,axis6,axis7", 0},
+        HeaderCase{"time_ms,axis1,axis0,axis2,axis3,axis4,axis5,axis6,axis7", 0},
+        HeaderCase{"\x89PNG\r\n", 0}));
 
 struct FrameLineCase {
   std::string line;
   std::int64_t nanoseconds;  // when it reads
   std::string wrong;         // what it says otherwise
+  char separator = ',';      // as the header says
 };
 
 class FrameRow : public ::testing::TestWithParam<FrameLineCase> {};
@@ -81,7 +94,8 @@ TEST_P(FrameRow, ReadsOrSaysWhatIsWrong) {
   std::int64_t nanoseconds = -1;
   std::uint16_t values[8] = {};
   std::string wrong;
-  const bool read = readFrameLine(GetParam().line, 8, nanoseconds, values, wrong);
+  const bool read =
+      readFrameLine(GetParam().line, {GetParam().separator, 8}, nanoseconds, values, wrong);
   EXPECT_EQ(read, GetParam().wrong.empty()) << wrong;
   EXPECT_EQ(wrong, GetParam().wrong);
   if (read) {
@@ -106,7 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
         FrameLineCase{"-5,1000,1500,1500,1500,1500,1500,1500,2000", 0,
                       "time is not a number of milliseconds: -5"},
         FrameLineCase{"1e3,1000,1500,1500,1500,1500,1500,1500,2000", 0,
-                      "time is not a number of milliseconds: 1e3"},
+                      "time 1e3 is in exponent form: write it in plain digits"},
+        FrameLineCase{"9e18,1000,1500,1500,1500,1500,1500,1500,2000", 0,
+                      "time 9e18 is in exponent form: write it in plain digits"},
+        FrameLineCase{"1000000000000,1000,1500,1500,1500,1500,1500,1500,2000", 0,
+                      "time 1000000000000 is beyond the longest recording, 999999999999 ms"},
+        FrameLineCase{"999999999999.5,1000,1500,1500,1500,1500,1500,1500,2000",
+                      999'999'999'999'500'000, ""},
+        // Leading zeros change no value.
+        FrameLineCase{"0007,01000,1500,1500,1500,1500,1500,1500,000002000", 7'000'000, ""},
+        // A spreadsheet's own forms: a decimal comma where the comma is no separator, or in a
+        // quoted field; empty columns at the end.
+        FrameLineCase{"20,047;1000;1500;1500;1500;1500;1500;1500;2000", 20'047'000, "", ';'},
+        FrameLineCase{"\"20,047\",1000,1500,1500,1500,1500,1500,1500,2000", 20'047'000, ""},
+        FrameLineCase{"20.5\t1000\t1500\t1500\t1500\t1500\t1500\t1500\t2000", 20'500'000, "", '\t'},
+        FrameLineCase{"0,1000,1500,1500,1500,1500,1500,1500,2000,,,", 0, ""},
+        FrameLineCase{"20,047,1000,1500,1500,1500,1500,1500,1500,2000", 0,
+                      "9 values, the header says 8"},
         FrameLineCase{"0,1000,1500,1500,1500,1500,2150,1500,2000", 0,
                       "channel 5 (axis5) is 2150, outside 1000..2000"},
         FrameLineCase{"0,999,1500,1500,1500,1500,1500,1500,2000", 0,
@@ -137,7 +167,7 @@ TEST_P(RecordingFile, ReadsOrSaysWhereItIsWrong) {
   const TemporaryFile file(c.contents);
   RecordingPlayer player;
   std::string why;
-  const bool opened = player.open(file.path().c_str(), false, why);
+  const bool opened = player.open(file.path().c_str(), false, 0, why);
   EXPECT_EQ(opened, c.error.empty());
   EXPECT_EQ(why, c.error);
   if (opened) {
@@ -146,6 +176,17 @@ TEST_P(RecordingFile, ReadsOrSaysWhereItIsWrong) {
 }
 
 const std::string kFrame8 = "1000,1500,1500,1500,1500,1500,1500,2000";
+const std::string kNoHeader =
+    "not a recording: the header row belongs here, time_ms and the names of 8, 16 or 24 "
+    "channels (axis0,...), separated by commas, semicolons or tabs";
+
+// The same values with another separator.
+std::string separated(std::string values, char separator) {
+  std::replace(values.begin(), values.end(), ',', separator);
+  return values;
+}
+std::string semicolons(const std::string& values) { return separated(values, ';'); }
+std::string tabs(const std::string& values) { return separated(values, '\t'); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RecordingFile,
@@ -162,8 +203,30 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Empty", "", "is empty"},
         FileCase{"OnlyComments", "# nothing\n\n", "holds no header row"},
         FileCase{"HeaderOnly", kHeader8, "holds no frames"},
-        FileCase{"NotARecording", "\x89PNG\r\n\x1a\n",
-                 "line 1: not a recording: the header row time_ms,axis0,... belongs here"},
+        FileCase{"NotARecording", "\x89PNG\r\n\x1a\n", "line 1: " + kNoHeader},
+        // What spreadsheets save: semicolons and a decimal comma, tabs, quotes around a field
+        // that holds the separator, empty columns on every row or on frames only, CR alone.
+        FileCase{"Semicolons",
+                 "time_ms;axis0;axis1;axis2;axis3;axis4;axis5;axis6;axis7\r\n0;" +
+                     semicolons(kFrame8) + "\r\n20,047;" + semicolons(kFrame8) + "\r\n",
+                 "", 2},
+        FileCase{"Tabs",
+                 "time_ms\taxis0\taxis1\taxis2\taxis3\taxis4\taxis5\taxis6\taxis7\n0\t" +
+                     tabs(kFrame8) + "\n",
+                 "", 1},
+        FileCase{"QuotedDecimalComma", kHeader8 + "0," + kFrame8 + "\n\"20,047\"," + kFrame8 + "\n",
+                 "", 2},
+        FileCase{"EmptyColumnsOnEveryRow",
+                 "time_ms,axis0,axis1,axis2,axis3,axis4,axis5,axis6,axis7,,\n0," + kFrame8 +
+                     ",,\n20," + kFrame8 + ",,\n",
+                 "", 2},
+        FileCase{"EmptyColumnsOnFramesOnly", kHeader8 + "0," + kFrame8 + ",,\n", "", 1},
+        FileCase{"OldMacLineEnds",
+                 "# made on a Mac\r" + kHeader8.substr(0, kHeader8.size() - 1) + "\r0," + kFrame8 +
+                     "\r20," + kFrame8 + "\r",
+                 "", 2},
+        FileCase{"SemicolonsAgainstACommaHeader", kHeader8 + "0;" + semicolons(kFrame8) + "\n",
+                 "line 2: 0 values, the header says 8"},
         FileCase{"ValueOutOfRange",
                  kHeader8 + "0," + kFrame8 + "\n20,1000,1500,1500,1500,1500,2150,1500,2000\n",
                  "line 3: channel 5 (axis5) is 2150, outside 1000..2000"},
@@ -181,27 +244,29 @@ TEST(RecordingFile, SaysWhyItCannotBeOpened) {
   const TemporaryFile missing;
   RecordingPlayer player;
   std::string why;
-  EXPECT_FALSE(player.open(missing.path().c_str(), false, why));
+  EXPECT_FALSE(player.open(missing.path().c_str(), false, 0, why));
   EXPECT_FALSE(why.empty());
 }
 
-struct ReadCase {
-  int atMs;                                  // when the read is made, from the first
-  std::vector<std::uint16_t> firstChannels;  // channels 0 and 8, or none when the read fails
+struct Given {
+  double nowMs;         // where the schedule stands when the frame is asked for
+  double atMs;          // the frame's time on it
+  std::uint16_t first;  // its channel 0; 0: the replay has ended
 };
 
 struct ScheduleCase {
   const char* what;
   std::string frames;  // the lines after an 8-channel header: "time,channel 0"
   bool loop;
-  std::vector<ReadCase> reads;
+  double shortestRoundMs;
+  std::vector<Given> given;
 };
 
 class Replay : public ::testing::TestWithParam<ScheduleCase> {};
 
-// The state at each moment is the last frame whose time has come; the read that reaches the last
-// frame gives it, and the next fails, unless the file loops.
-TEST_P(Replay, GivesTheFrameWhoseTimeHasCome) {
+// Each frame once, in file order, at its time on the schedule; a loop's rounds one after another,
+// at least the shortest round long, and whole rounds skipped when the schedule is behind.
+TEST_P(Replay, GivesEachFrameWithItsTime) {
   const ScheduleCase& c = GetParam();
   std::string contents = kHeader8;
   for (std::size_t start = 0; start < c.frames.size();) {
@@ -212,50 +277,65 @@ TEST_P(Replay, GivesTheFrameWhoseTimeHasCome) {
   const TemporaryFile file(contents);
   RecordingPlayer player;
   std::string why;
-  ASSERT_TRUE(player.open(file.path().c_str(), c.loop, why)) << why;
-  const RecordingPlayer::Clock::time_point start{std::chrono::hours(1000)};
+  const auto ns = [](double ms) { return static_cast<std::int64_t>(ms * 1'000'000 + 0.5); };
+  ASSERT_TRUE(player.open(file.path().c_str(), c.loop, ns(c.shortestRoundMs), why)) << why;
   ChannelFrame frame;
-  for (const ReadCase& read : c.reads) {
-    const Take take = player.readAt(start + milliseconds(read.atMs), frame);
-    const bool got = take == Take::Frame || take == Take::LastFrame;
-    ASSERT_EQ(got, !read.firstChannels.empty()) << "at " << read.atMs << " ms";
-    if (got) {
-      ASSERT_EQ(frame.size(), 24u);
-      EXPECT_EQ(frame[0], read.firstChannels[0]) << "at " << read.atMs << " ms";
-      EXPECT_EQ(frame[8], kChannelNeutral) << "a channel the file does not carry";
+  for (std::size_t i = 0; i < c.given.size(); ++i) {
+    const Given& wanted = c.given[i];
+    std::int64_t at = -1;
+    const Take take = player.next(frame, at, ns(wanted.nowMs));
+    if (wanted.first == 0) {
+      EXPECT_EQ(take, Take::Ended) << "frame " << i;
+      continue;
     }
+    ASSERT_EQ(take, Take::Frame) << "frame " << i << ": " << player.failure();
+    EXPECT_EQ(at, ns(wanted.atMs)) << "frame " << i;
+    ASSERT_EQ(frame.size(), 24u);
+    EXPECT_EQ(frame[0], wanted.first) << "frame " << i;
+    EXPECT_EQ(frame[8], kChannelNeutral) << "a channel the file does not carry";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Schedules, Replay,
     ::testing::Values(
-        ScheduleCase{
-            "Steps",
-            "0,1000;100,1100;200,1200",
-            false,
-            {{0, {1000}}, {99, {1000}}, {100, {1100}}, {150, {1100}}, {250, {1200}}, {260, {}}}},
-        // Before the first frame's time every channel rests.
-        ScheduleCase{
-            "LateStart", "50,1000", false, {{0, {1500}}, {49, {1500}}, {50, {1000}}, {51, {}}}},
-        // A read that is very late skips the frames whose time has passed.
-        ScheduleCase{"SlowReads",
-                     "0,1000;10,1010;20,1020;30,1030",
+        ScheduleCase{"Steps",
+                     "0,1000;100,1100;200,1200",
                      false,
-                     {{0, {1000}}, {25, {1020}}, {40, {1030}}, {41, {}}}},
+                     20,
+                     {{0, 0, 1000}, {0, 100, 1100}, {0, 200, 1200}, {0, 0, 0}}},
+        // Before the first frame's time nothing is due, and equal times come in file order.
+        ScheduleCase{"LateStartAndEqualTimes",
+                     "50,1000;50,1001;50,1002",
+                     false,
+                     20,
+                     {{0, 50, 1000}, {0, 50, 1001}, {0, 50, 1002}, {0, 0, 0}}},
         // A round lasts to the last frame's time and the gap before it.
-        ScheduleCase{"Loop",
+        ScheduleCase{
+            "Loop",
+            "0,1000;100,1100",
+            true,
+            20,
+            {{0, 0, 1000}, {0, 100, 1100}, {0, 200, 1000}, {0, 300, 1100}, {0, 400, 1000}}},
+        // A round shorter than a period lasts a period: a one-frame file holds its frame, at the
+        // rate; a round of a microsecond goes out once a period.
+        ScheduleCase{
+            "LoopOfOneFrame", "0,1200", true, 20, {{0, 0, 1200}, {0, 20, 1200}, {0, 40, 1200}}},
+        ScheduleCase{"LoopOfAMicrosecond",
+                     "0,1000;0.001,1100",
+                     true,
+                     20,
+                     {{0, 0, 1000}, {0, 0.001, 1100}, {0, 20, 1000}, {0, 20.001, 1100}}},
+        // A schedule behind by more than a round skips whole rounds, to the one it stands in.
+        ScheduleCase{"LoopBehind",
                      "0,1000;100,1100",
                      true,
-                     {{0, {1000}},
-                      {100, {1100}},
-                      {199, {1100}},
-                      {200, {1000}},
-                      {300, {1100}},
-                      {400 * 1000, {1000}},
-                      {400 * 1000 + 150, {1100}}}},
-        ScheduleCase{
-            "LoopOfOneFrame", "0,1200", true, {{0, {1200}}, {1000, {1200}}, {5000, {1200}}}}),
+                     20,
+                     {{0, 0, 1000},
+                      {0, 100, 1100},
+                      {1050, 1000, 1000},
+                      {1050, 1100, 1100},
+                      {1050, 1200, 1000}}}),
     [](const auto& test) { return std::string(test.param.what); });
 
 // A recording of what it is given, each frame's time from the first, never over a file that is
@@ -363,18 +443,20 @@ TEST_P(TornTail, ReplaysTheWholeLinesBeforeTheCut) {
 
   RecordingPlayer player;
   std::string why;
-  ASSERT_TRUE(player.open(file.path().c_str(), false, why)) << why << " at " << cut;
+  ASSERT_TRUE(player.open(file.path().c_str(), false, 0, why)) << why << " at " << cut;
   EXPECT_EQ(player.frames(), kept) << "cut at " << cut;
   // Lines 1 and 2 are the comment and the header; the frames start at line 3.
   EXPECT_EQ(player.tornLine(), torn ? kept + 3 : 0) << "cut at " << cut;
   ChannelFrame frame;
-  const RecordingPlayer::Clock::time_point start{std::chrono::hours(1)};
   const std::vector<std::uint16_t>* frames[] = {&first, &second, &third};
-  for (std::size_t i = 0; i < kept; ++i) {
-    const Take take = player.readAt(start + milliseconds(25 * static_cast<int>(i)), frame);
-    EXPECT_EQ(take, i + 1 == kept ? Take::LastFrame : Take::Frame) << "cut at " << cut;
-    EXPECT_EQ(std::vector<std::uint16_t>(frame.begin(), frame.begin() + 8), *frames[i])
-        << "frame " << i << ", cut at " << cut;
+  for (std::size_t i = 0; i <= kept; ++i) {
+    std::int64_t at = 0;
+    const Take take = player.next(frame, at, 0);
+    EXPECT_EQ(take, i == kept ? Take::Ended : Take::Frame) << "cut at " << cut;
+    if (i < kept) {
+      EXPECT_EQ(std::vector<std::uint16_t>(frame.begin(), frame.begin() + 8), *frames[i])
+          << "frame " << i << ", cut at " << cut;
+    }
   }
 }
 
