@@ -221,6 +221,28 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const auto& test) { return std::string(test.param.what); });
 
+// A file that grows while it is replayed is replayed as far as it was checked: what came after
+// the check is never sent, so a replay is what its line said it would be.
+TEST(Replay, EndsWhereTheCheckEnded) {
+  const std::vector<Line> checked{{"0", 1000}, {"20", 1100}, {"40", 1200}};
+  const TemporaryFile file(fileOf(checked, 8));
+  RunOptions options;
+  options.arguments = {"--replay", file.path(), "127.20.8.11", "50"};
+  options.receiveOn = "127.20.8.11";
+  options.signalAfterDatagrams = 1;
+  options.atSignal = [&file] {
+    std::ofstream(file.path(), std::ios::app) << "60,1300,1500,1500,1500,1500,1500,1500,1500\n"
+                                                 "80,1400,1500,1500,1500,1500,1500,1500,1500\n";
+  };
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("3 frame(s) of 8 channels over 0.040 s"), std::string::npos) << run.out;
+  ASSERT_EQ(run.datagrams.size(), checked.size());
+  for (std::size_t i = 0; i < checked.size(); ++i) {
+    EXPECT_EQ(run.datagrams[i].bytes, datagramOf(checked[i], 8, kFrameChannels)) << i;
+  }
+}
+
 // Writes the text whole to a descriptor.
 void writeAll(int fd, const std::string& text) {
   for (std::size_t at = 0; at < text.size();) {
