@@ -147,9 +147,25 @@ int main() {
   }
   CloseHandle(started.hThread);
 
-  char character = 0;
-  DWORD got = 0;
-  while (ReadFile(input, &character, 1, &got, nullptr) && got == 1 && character != '\n') {
+  // The line is awaited on a thread of its own, so that a program that ends by itself first ends
+  // this one too.
+  const HANDLE reading = CreateThread(
+      nullptr, 0,
+      [](void* from) -> DWORD {
+        char character = 0;
+        DWORD got = 0;
+        while (ReadFile(static_cast<HANDLE>(from), &character, 1, &got, nullptr) && got == 1 &&
+               character != '\n') {
+        }
+        return 0;
+      },
+      input, 0, nullptr);
+  const HANDLE either[] = {started.hProcess, reading};
+  if (reading == nullptr || WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD status = 3;
+    GetExitCodeProcess(started.hProcess, &status);
+    return static_cast<int>(status);
   }
   if (logoff) {
     if (!endSession(started.dwProcessId)) {
