@@ -23,15 +23,36 @@ SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
 PORT = 1066
 
 
-def receiver(address):
+def receiver(address, port=PORT):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
     try:
         sock.setsockopt(socket.SOL_SOCKET, 33, 8 << 20)  # SO_RCVBUFFORCE, as root
     except OSError:
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
-    sock.bind((address, PORT))
+    sock.bind((address, port))
     return sock
+
+
+def numbered(sock):
+    """Kernel receive times (ns) of every queued frame, by the number its first two channels
+    carry, and the stamps of the failsafe frames (channel 2 at 1000) after them."""
+    sock.setblocking(False)
+    frames, failsafe = {}, []
+    while True:
+        try:
+            data, ancillary, _, _ = sock.recvmsg(64, 64)
+        except BlockingIOError:
+            return frames, failsafe
+        for level, kind, stamp in ancillary:
+            if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
+                whole, part = struct.unpack("qq", stamp[:16])
+                first, second, third = struct.unpack("<3H", data[:6])
+                at = whole * 1_000_000_000 + part
+                if third == 1000:
+                    failsafe.append(at)
+                else:
+                    frames[(second - 1000) * 1000 + first - 1000] = at
 
 
 def stamps(sock):
@@ -260,6 +281,56 @@ class Bench:
                 print(f"  unplug at {frequency} Hz: the failsafe frame {gap:.3f} ms after the last "
                       f"frame, one period ({period:.0f} ms) plus {gap - period:+.3f} ms: the same "
                       f"pass (target: the pass that notices the unplug)")
+
+    def guard(self, guard, flood, frames=2000, rounds=5):
+        """The hop the guard adds, sender to receiver through it against the same frames sent
+        straight, and from the last frame to the first failsafe frame against the timeout; each
+        without and with a flood of 100,000 datagrams a second from another address."""
+        for flooded in (False, True):
+            direct = receiver("127.70.20.2")
+            guarded = receiver("127.70.20.3", 5501)
+            # The flood's address never takes over, so that the silence is the sender's.
+            child = subprocess.Popen([guard, "--listen", "127.70.20.1", "--from", "127.0.0.1",
+                                      "--timeout", "200", "--failsafe", "axis2=1000",
+                                      "127.70.20.3", "5501"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.3)
+            flooding = None
+            sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            for number in range(frames):
+                if flooded and number == 100:
+                    # From another address, once the guard follows the sender.
+                    flooding = subprocess.Popen([flood, "127.70.20.1", "100000", "127.70.20.9"])
+                frame = struct.pack("<24H", 1000 + number % 1000, 1000 + number // 1000,
+                                    *([1500] * 22))
+                sender.sendto(frame, ("127.70.20.1", PORT))
+                sender.sendto(frame, ("127.70.20.2", PORT))
+                time.sleep(0.001)
+            time.sleep(0.5)  # the silence, and the failsafe frames it brings
+            if flooding:
+                flooding.send_signal(signal.SIGTERM)
+                flooding.wait()
+            child.send_signal(signal.SIGTERM)
+            child.wait()
+            straight, _ = numbered(direct)
+            through, failsafe = numbered(guarded)
+            direct.close()
+            guarded.close()
+            hop = sorted((through[n] - straight[n]) / 1e6 for n in through if n in straight)
+            name = "with a flood of 100,000/s" if flooded else "alone"
+            if not hop:
+                print(f"Guard, {name}: nothing came through")
+                continue
+            print(f"Guard, {name}: {len(through)} of {frames} frames forwarded; the hop adds "
+                  f"{statistics.median(hop):.3f} ms (median), "
+                  f"{hop[min(len(hop) - 1, int(len(hop) * 0.99))]:.3f} ms (99th percentile) "
+                  f"to a frame sent straight (target: median under 0.1 ms)")
+            last = max(through.values())
+            after = [stamp for stamp in failsafe if stamp > last]
+            if after:
+                late = (after[0] - last) / 1e6 - 200
+                print(f"  the first failsafe frame {late:+.3f} ms after the 200 ms timeout from "
+                      f"the last frame (target: within a look, 1 ms)")
 
     def monitor_stops(self, monitor, rounds=5):
         """Time from SIGTERM to the monitor's end under one back-to-back sender, with its output
@@ -618,6 +689,8 @@ def main():
     parser.add_argument("--minimal-receiver", required=True)
     parser.add_argument("--neighbourhood", required=True,
                         help="tests/run-beside-absent-neighbour")
+    parser.add_argument("--guard", required=True)
+    parser.add_argument("--flood", required=True)
     args = parser.parse_args()
     bench = Bench(args.program, args.minimal, args.preload)
     bench.back_to_back()
@@ -633,6 +706,7 @@ def main():
     bench.recording_cost()
     bench.reconnect()
     bench.stops()
+    bench.guard(args.guard, args.flood)
     bench.monitor_stops(args.monitor)
     bench.memory()
     bench.idle()

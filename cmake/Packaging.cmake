@@ -32,7 +32,7 @@ else()
   install(FILES README.md packaging/linux/copyright "${changelog}.gz" DESTINATION ${doc})
   install(FILES examples/sample-recording.csv DESTINATION ${doc}/examples)
   # Manual pages, compressed as Debian keeps them, where man finds them.
-  foreach(page joystick-udp joystick-udp-monitor)
+  foreach(page joystick-udp joystick-udp-monitor joystick-udp-guard)
     configure_file(packaging/linux/${page}.1.in ${page}.1 @ONLY)
     execute_process(COMMAND gzip -9nf "${PROJECT_BINARY_DIR}/${page}.1")
     install(FILES "${PROJECT_BINARY_DIR}/${page}.1.gz" DESTINATION share/man/man1)
@@ -46,13 +46,15 @@ else()
   endif()
   cmake_path(ABSOLUTE_PATH settings_dir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
              OUTPUT_VARIABLE JOYSTICK_UDP_SETTINGS_FILE)
+  set(JOYSTICK_UDP_GUARD_SETTINGS_FILE "${JOYSTICK_UDP_SETTINGS_FILE}/joystick-udp-guard")
   string(APPEND JOYSTICK_UDP_SETTINGS_FILE /joystick-udp)
   cmake_path(ABSOLUTE_PATH JOYSTICK_UDP_BIN_DIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
              OUTPUT_VARIABLE JOYSTICK_UDP_INSTALLED_BIN_DIR)
-  configure_file(packaging/linux/joystick-udp.service.in joystick-udp.service @ONLY)
-  install(FILES "${PROJECT_BINARY_DIR}/joystick-udp.service" DESTINATION lib/systemd/system)
-  install(FILES packaging/linux/joystick-udp.default DESTINATION ${settings_dir}
-          RENAME joystick-udp)
+  foreach(unit joystick-udp joystick-udp-guard)
+    configure_file(packaging/linux/${unit}.service.in ${unit}.service @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/${unit}.service" DESTINATION lib/systemd/system)
+    install(FILES packaging/linux/${unit}.default DESTINATION ${settings_dir} RENAME ${unit})
+  endforeach()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -79,7 +81,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "fixed rate and sends each sample as one 48-byte UDP datagram (24 channels,\n"
     "1000..2000) to port 1066 of an IPv4 address, for simulators, robots and\n"
     "vehicle software. The package holds joystick-udp, joystick-udp-monitor\n"
-    "(the receiving side's check) and a systemd service.")
+    "(the receiving side's check), joystick-udp-guard (the receiving side's\n"
+    "failsafe when the stream stops) and a systemd service for each of the two\n"
+    "that run for good.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)

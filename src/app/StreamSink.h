@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "app/FailureReport.h"
 #include "frame/ChannelFrame.h"
+#include "net/FailureReport.h"
 
 class Recorder;
 class UdpSender;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "monitor/DatagramSocket.h"
+#include "net/DatagramSocket.h"
 #include "record/Recorder.h"
 #include "wire/FrameCodec.h"
 
@@ -24,7 +24,7 @@ class SenderRecording {
   bool on() const { return recorder_ != nullptr; }
   bool cut() const { return recorder_ != nullptr && recorder_->cut(); }
 
-  void take(const Datagram& datagram, const DecodedDatagram& decoded) {
+  void take(const ReceivedDatagram& datagram, const DecodedDatagram& decoded) {
     if (recorder_ == nullptr) {
       return;
     }

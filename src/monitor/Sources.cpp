@@ -40,13 +40,3 @@ std::size_t Sources::recent(LinkStats::Clock::time_point now,
             [](const Source* a, const Source* b) { return a->lastHeard > b->lastHeard; });
   return count;
 }
-
-void sourceText(std::uint32_t address, std::uint16_t port, char* text) {
-  // Network byte order: the bytes in memory are the address's and the port's in reading order.
-  unsigned char bytes[4];
-  std::memcpy(bytes, &address, sizeof bytes);
-  unsigned char portBytes[2];
-  std::memcpy(portBytes, &port, sizeof portBytes);
-  std::snprintf(text, kSourceTextSize, "%u.%u.%u.%u:%u", bytes[0], bytes[1], bytes[2], bytes[3],
-                static_cast<unsigned>(portBytes[0] << 8 | portBytes[1]));
-}

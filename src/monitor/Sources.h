@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "monitor/LinkStats.h"
+#include "net/DatagramSocket.h"
 
 // The senders heard, each with its own stats, so that two senders on one port show as two and
 // their figures never blend. It tracks the kTracked most recently heard; a new sender takes the
@@ -31,7 +32,3 @@ class Sources {
  private:
   std::array<Source, kTracked> sources_;
 };
-
-// address:port (network byte order), as "127.0.0.1:40000"; text must hold kSourceTextSize bytes.
-inline constexpr std::size_t kSourceTextSize = 22;
-void sourceText(std::uint32_t address, std::uint16_t port, char* text);

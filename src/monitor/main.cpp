@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "console/Console.h"
-#include "monitor/Arguments.h"
-#include "monitor/DatagramSocket.h"
 #include "monitor/Display.h"
 #include "monitor/LinkStats.h"
 #include "monitor/Output.h"
@@ -18,8 +16,10 @@
 #include "monitor/SenderRecording.h"
 #include "monitor/Sources.h"
 #include "monitor/Terminal.h"
+#include "net/DatagramSocket.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
+#include "options/ProgramArguments.h"
 #include "wire/FrameCodec.h"
 
 namespace {
@@ -55,7 +55,21 @@ void printHelp(const char* program) {
   OptionParser::printOwnHelp(16);
 }
 
-DecodedDatagram decode(const Datagram& datagram, int channels) {
+// Waits up to timeoutMs for a datagram or a request; false on time-out or a request.
+bool waitForDatagram(DatagramSocket& socket, const Requests& requests, int timeoutMs) {
+  switch (socket.wait(requests.wakeUp(), timeoutMs)) {
+    case DatagramSocket::Woken::Datagram:
+      return true;
+    case DatagramSocket::Woken::Wake:
+      requests.clearWakeUp();
+      break;
+    case DatagramSocket::Woken::Time:
+      break;
+  }
+  return false;
+}
+
+DecodedDatagram decode(const ReceivedDatagram& datagram, int channels) {
   return decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes), channels);
 }
 
@@ -97,7 +111,7 @@ void runPlain(DatagramSocket& socket, int channels, const Requests& requests,
   std::uint16_t lastPort = 0;
   bool failureTold = false;
   while (!requests.stop()) {
-    if (!socket.wait(requests, kRedrawMs)) {
+    if (!waitForDatagram(socket, requests, kRedrawMs)) {
       continue;
     }
     // A batch that is not full emptied the queue, so the next is waited for; a stop request is
@@ -106,7 +120,7 @@ void runPlain(DatagramSocket& socket, int channels, const Requests& requests,
     while (count == DatagramSocket::kBatch && !requests.stop() && (count = socket.receive()) > 0) {
       std::size_t used = 0;
       for (std::size_t i = 0; i < count; ++i) {
-        const Datagram& datagram = socket.datagram(i);
+        const ReceivedDatagram& datagram = socket.datagram(i);
         if (datagram.address != lastAddress || datagram.port != lastPort || source[0] == '\0') {
           sourceText(datagram.address, datagram.port, source);
           lastAddress = datagram.address;
@@ -200,7 +214,8 @@ void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, 
     redraw = requests.takeContinued() || redraw;
     const auto untilDraw = std::chrono::ceil<std::chrono::milliseconds>(nextDraw - Clock::now());
     if (!redraw && untilDraw.count() > 0) {
-      socket.wait(requests, static_cast<int>(std::min<std::int64_t>(untilDraw.count(), kRedrawMs)));
+      waitForDatagram(socket, requests,
+                      static_cast<int>(std::min<std::int64_t>(untilDraw.count(), kRedrawMs)));
     }
     // Batches until the queue is empty (a batch that is not full) or the screen is due, so a
     // flood never stops redraws; a request is seen between batches.
@@ -208,7 +223,7 @@ void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, 
     while (count == DatagramSocket::kBatch && !requests.stop() && Clock::now() < nextDraw &&
            (count = socket.receive()) > 0) {
       for (std::size_t i = 0; i < count; ++i) {
-        const Datagram& datagram = socket.datagram(i);
+        const ReceivedDatagram& datagram = socket.datagram(i);
         const DecodedDatagram decoded = decode(datagram, channels);
         recording.take(datagram, decoded);
         ++facts.datagrams;
@@ -283,14 +298,15 @@ int run(int argc, char* argv[], Requests& requests) {
   const char* address = argc - first == 1 ? argv[first] : kDefaultListenAddress;
 
   DatagramSocket socket;
-  if (!socket.bind(address, port)) {
+  std::string why;
+  if (!socket.bind(address, port, why)) {
+    printLine(ConsoleStream::Error, "%s", why.c_str());
     return 1;
   }
   std::string reason;
   const Terminal::Screen screen = Terminal::available(reason);
   // On a screen, a cut recording is said once the screen is given back.
   Recorder recorder;
-  std::string why;
   if (recordPath != nullptr && !recorder.open(recordPath, channels, why)) {
     printLine(ConsoleStream::Error, "Cannot record to %s: %s", recordPath, why.c_str());
     return 1;

@@ -545,6 +545,12 @@ void BackgroundProcess::closeOutput() {
   }
 }
 
+void BackgroundProcess::signal(int signal) {
+  if (pid_ > 0) {
+    kill(pid_, signal);
+  }
+}
+
 BackgroundProcess::Ended BackgroundProcess::stop(int signal) {
   Ended ended;
   if (pid_ <= 0) {

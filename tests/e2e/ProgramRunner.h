@@ -106,6 +106,9 @@ class BackgroundProcess {
   // Stops reading standard output and closes the pipe, as a reader that went away does.
   void closeOutput();
 
+  // Sends the signal (SIGSTOP, SIGCONT) and goes on; nothing once the process was waited for.
+  void signal(int signal);
+
   struct Ended {
     int status = -1;
     int terminatedBy = 0;

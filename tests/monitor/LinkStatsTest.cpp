@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "monitor/DatagramSocket.h"
+#include "net/DatagramSocket.h"
 
 namespace {
 

@@ -19,12 +19,15 @@ struct Datagram {
 // Each test binds its own 127.x.y.z, so tests on port 1066 can run side by side.
 class UdpReceiver {
  public:
+  // Port 0 takes any free port, which port() then says.
   explicit UdpReceiver(const char* address, std::uint16_t port = kDestinationPort);
   ~UdpReceiver();
   UdpReceiver(const UdpReceiver&) = delete;
   UdpReceiver& operator=(const UdpReceiver&) = delete;
 
   bool bound() const { return bound_; }
+  // The port it is bound to: the one asked for, or the system's choice for 0.
+  std::uint16_t port() const;
   // Why the socket could not be made or bound: the system's error code, 0 when it was.
   int bindError() const { return bindError_; }
   std::uintptr_t socket() const { return socket_; }

@@ -74,3 +74,10 @@ std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) 
   }
   return datagram;
 }
+
+std::uint16_t UdpReceiver::port() const {
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  getsockname(descriptor(socket_), reinterpret_cast<sockaddr*>(&local), &size);
+  return ntohs(local.sin_port);
+}

@@ -49,3 +49,10 @@ std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) 
   datagram.arrival = std::chrono::steady_clock::now().time_since_epoch();
   return datagram;
 }
+
+std::uint16_t UdpReceiver::port() const {
+  sockaddr_in local{};
+  int size = sizeof local;
+  getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size);
+  return ntohs(local.sin_port);
+}

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,10 +9,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/Console.h"
-#include "monitor/DatagramSocket.h"
-#include "monitor/WaitPosix.h"
 #include "net/AddressLookup.h"
+#include "net/DatagramSocket.h"
 
 // The kernel's headers for recvmmsg point into the batch from construction on, so only the
 // lengths are set again before each receive.
@@ -54,11 +53,11 @@ DatagramSocket::~DatagramSocket() {
 
 bool DatagramSocket::knowsDrops() const { return true; }
 
-bool DatagramSocket::bind(const char* address, std::uint16_t port) {
+bool DatagramSocket::bind(const char* address, std::uint16_t port, std::string& why) {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port);
-  if (!localAddress(address, local.sin_addr.s_addr)) {
+  if (!localAddress(address, local.sin_addr.s_addr, why)) {
     return false;
   }
   // Bound to a group's own address, the socket takes only that group's datagrams.
@@ -67,8 +66,8 @@ bool DatagramSocket::bind(const char* address, std::uint16_t port) {
   fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
       (group && !join(fd, local.sin_addr))) {
-    printLine(ConsoleStream::Error, "Cannot listen on %s:%u: %s", address,
-              static_cast<unsigned>(port), std::strerror(errno));
+    why = std::string("Cannot listen on ") + address + ":" + std::to_string(port) + ": " +
+          std::strerror(errno);
     return false;
   }
   // Past the system's limit only where that is allowed; otherwise as much as the limit gives.
@@ -82,9 +81,17 @@ bool DatagramSocket::bind(const char* address, std::uint16_t port) {
   return true;
 }
 
-bool DatagramSocket::wait(const Requests& requests, int timeoutMs) {
-  return waitFor(requests, platform_->fd, POLLIN, timeoutMs);
+DatagramSocket::Woken DatagramSocket::wait(std::intptr_t wake, int timeoutMs) {
+  pollfd ready[2] = {{platform_->fd, POLLIN, 0}, {static_cast<int>(wake), POLLIN, 0}};
+  const int result = poll(ready, 2, timeoutMs);
+  if (result > 0 && (ready[1].revents & POLLIN) != 0) {
+    return Woken::Wake;
+  }
+  return result > 0 && (ready[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0 ? Woken::Datagram
+                                                                              : Woken::Time;
 }
+
+std::intptr_t DatagramSocket::readyHandle() const { return platform_->fd; }
 
 std::size_t DatagramSocket::receive() {
   for (std::size_t i = 0; i < kBatch; ++i) {
@@ -100,7 +107,7 @@ std::size_t DatagramSocket::receive() {
   const auto realNow = std::chrono::system_clock::now();
   const auto steadyNow = std::chrono::steady_clock::now();  // also for one the kernel did not stamp
   for (std::size_t i = 0; i < count; ++i) {
-    Datagram& datagram = batch_[i];
+    ReceivedDatagram& datagram = batch_[i];
     datagram.size = platform_->headers[i].msg_len;
     datagram.address = platform_->sources[i].sin_addr.s_addr;
     datagram.port = platform_->sources[i].sin_port;

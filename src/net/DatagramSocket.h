@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "monitor/Requests.h"
+#include <string>
 
 // When a datagram arrived, on the steady clock. A kernel stamps arrivals on the system clock,
 // which a correction may step, so a stamp counts by its age when it is read (realNow, steadyNow
@@ -17,9 +17,14 @@ std::chrono::steady_clock::time_point steadyArrival(
     std::chrono::system_clock::time_point stamp, std::chrono::system_clock::time_point realNow,
     std::chrono::steady_clock::time_point steadyNow);
 
-// One datagram as the monitor keeps it: its first bytes (enough to tell a frame from anything
-// else), its real size, its sender and when it arrived.
-struct Datagram {
+// A datagram's sender, address:port (network byte order), as "127.0.0.1:40000"; text must hold
+// kSourceTextSize bytes.
+inline constexpr std::size_t kSourceTextSize = 22;
+void sourceText(std::uint32_t address, std::uint16_t port, char* text);
+
+// One datagram as the receiving side keeps it: its first bytes (enough to tell a frame from
+// anything else), its real size, its sender and when it arrived.
+struct ReceivedDatagram {
   static constexpr std::size_t kKeptBytes = 64;  // a frame is 48 at most; more only needs its size
   unsigned char bytes[kKeptBytes];
   std::size_t size = 0;       // the real size, which may exceed kKeptBytes
@@ -29,9 +34,10 @@ struct Datagram {
 };
 
 // Owns one UDP socket bound to a local IPv4 address and port, with a receive buffer sized for a
-// sender that never pauses, and the room for one batch of what arrives, made once. Call bind()
-// first; the other calls need it to have succeeded. One file per system (recvmmsg with the
-// kernel's stamps and drop count on Linux; Windows Sockets, which tell neither).
+// sender that never pauses, and the room for one batch of what arrives, made once: the receiving
+// side's, for the monitor and the guard. Call bind() first; the other calls need it to have
+// succeeded. One file per system (recvmmsg with the kernel's stamps and drop count on Linux;
+// Windows Sockets, which tell neither).
 class DatagramSocket {
  public:
   static constexpr std::size_t kBatch = 256;
@@ -45,17 +51,22 @@ class DatagramSocket {
   DatagramSocket& operator=(const DatagramSocket&) = delete;
 
   // Takes the same text as the sender: number text (127.1 too) or a host name, looked up once. A
-  // multicast group's address joins the group. false after printing why (not an IPv4 address or
-  // a name that resolves, address in use, not a local address).
-  bool bind(const char* address, std::uint16_t port);
+  // multicast group's address joins the group. false with why, the whole line to say ("Invalid
+  // address: x", "Cannot listen on a:1066: Address already in use").
+  bool bind(const char* address, std::uint16_t port, std::string& why);
 
-  // Waits up to timeoutMs for a datagram (0: only looks); false on time-out or a request.
-  bool wait(const Requests& requests, int timeoutMs);
+  // Waits up to timeoutMs (negative: no limit) for a datagram, or until wake (a handle of the
+  // kind Stop::wakeHandle() is) is ready: which it was, Time for neither.
+  enum class Woken { Datagram, Wake, Time };
+  Woken wait(std::intptr_t wake, int timeoutMs);
+  // The system's handle that is ready while datagrams wait, for a wait of the caller's: on Linux
+  // the socket (readable), on Windows an event (signalled) that receive() resets.
+  std::intptr_t readyHandle() const;
 
   // Takes what is queued, up to one batch, without waiting; how many (0 when nothing was). They
   // stay in datagram() until the next receive().
   std::size_t receive();
-  const Datagram& datagram(std::size_t index) const { return batch_[index]; }
+  const ReceivedDatagram& datagram(std::size_t index) const { return batch_[index]; }
 
   // Datagrams the system dropped because the receive buffer was full, as last reported; only
   // where knowsDrops() (not on Windows).
@@ -63,11 +74,11 @@ class DatagramSocket {
   bool knowsDrops() const;
 
  private:
-  // The address the text names, or false after saying it is not one.
-  static bool localAddress(const char* text, std::uint32_t& address);
+  // The address the text names, or false with why.
+  static bool localAddress(const char* text, std::uint32_t& address, std::string& why);
 
   struct Platform;  // the system's socket and its bookkeeping; made once, by the constructor
-  std::array<Datagram, kBatch> batch_{};
+  std::array<ReceivedDatagram, kBatch> batch_{};
   std::unique_ptr<Platform> platform_;
   std::uint32_t dropped_ = 0;
 };

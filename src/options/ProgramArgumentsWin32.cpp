@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "monitor/Arguments.h"
+#include "options/ProgramArguments.h"
 
 std::vector<std::string> programArguments(int argc, char* argv[]) {
   int count = 0;

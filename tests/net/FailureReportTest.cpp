@@ -1,4 +1,4 @@
-#include "app/FailureReport.h"
+#include "net/FailureReport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/Console.h"
-#include "monitor/DatagramSocket.h"
 #include "net/AddressLookup.h"
+#include "net/DatagramSocket.h"
 
 namespace {
 
@@ -56,12 +55,12 @@ DatagramSocket::~DatagramSocket() {
 
 bool DatagramSocket::knowsDrops() const { return false; }
 
-bool DatagramSocket::bind(const char* address, std::uint16_t port) {
+bool DatagramSocket::bind(const char* address, std::uint16_t port, std::string& why) {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port);
   std::uint32_t named = 0;
-  if (!localAddress(address, named)) {
+  if (!localAddress(address, named, why)) {
     return false;
   }
   local.sin_addr.s_addr = named;
@@ -91,22 +90,24 @@ bool DatagramSocket::bind(const char* address, std::uint16_t port) {
                 WSAEventSelect(made, platform_->readable, FD_READ) == 0;
   }
   if (!listening) {
-    printLine(ConsoleStream::Error, "Cannot listen on %s:%u: %s", address,
-              static_cast<unsigned>(port), reasonFor(WSAGetLastError()).c_str());
+    why = std::string("Cannot listen on ") + address + ":" + std::to_string(port) + ": " +
+          reasonFor(WSAGetLastError());
     return false;
   }
   return true;
 }
 
-bool DatagramSocket::wait(const Requests& requests, int timeoutMs) {
-  const HANDLE events[2] = {platform_->readable, reinterpret_cast<HANDLE>(requests.wakeUp())};
+DatagramSocket::Woken DatagramSocket::wait(std::intptr_t wake, int timeoutMs) {
+  const HANDLE events[2] = {platform_->readable, reinterpret_cast<HANDLE>(wake)};
   const DWORD result = WaitForMultipleObjects(
       2, events, FALSE, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
-  if (result == WAIT_OBJECT_0 + 1) {
-    requests.clearWakeUp();
-    return false;
-  }
-  return result == WAIT_OBJECT_0;
+  return result == WAIT_OBJECT_0 + 1 ? Woken::Wake
+         : result == WAIT_OBJECT_0   ? Woken::Datagram
+                                     : Woken::Time;
+}
+
+std::intptr_t DatagramSocket::readyHandle() const {
+  return reinterpret_cast<std::intptr_t>(platform_->readable);
 }
 
 std::size_t DatagramSocket::receive() {
@@ -129,7 +130,7 @@ std::size_t DatagramSocket::receive() {
       }
       break;
     }
-    Datagram& datagram = batch_[count++];
+    ReceivedDatagram& datagram = batch_[count++];
     datagram.size = static_cast<std::size_t>(size);
     std::memcpy(datagram.bytes, platform_->scratch.data(),
                 std::min(datagram.size, sizeof datagram.bytes));

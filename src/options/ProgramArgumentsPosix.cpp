@@ -1,4 +1,4 @@
-#include "monitor/Arguments.h"
+#include "options/ProgramArguments.h"
 
 std::vector<std::string> programArguments(int argc, char* argv[]) {
   std::vector<std::string> arguments;

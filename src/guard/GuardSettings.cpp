@@ -1,0 +1,131 @@
+#include "guard/GuardSettings.h"
+
+#include <string>
+
+#include "console/Console.h"
+#include "options/OptionParser.h"
+#include "options/OptionValues.h"
+#include "wire/FrameCodec.h"
+
+namespace {
+
+constexpr const char* kUsage = "[options] address port [frequency]";
+
+// Decimal digits only, from lowest to highest.
+bool readWhole(const char* text, long lowest, long highest, long& value) {
+  value = 0;
+  int digits = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (++digits > 6) {
+      return false;
+    }
+  }
+  return digits > 0 && *text == '\0' && value >= lowest && value <= highest;
+}
+
+}  // namespace
+
+bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
+  if (argc >= 1 && argv[0] != nullptr) {
+    settings.program = argv[0];
+  }
+  const char* port = nullptr;
+  const char* channels = nullptr;
+  const char* timeout = nullptr;
+  const char* failsafe = nullptr;
+  OptionParser options(settings.program, kUsage);
+  options.value("--listen", settings.listen);
+  options.value("--port", port);
+  options.value("--channels", channels);
+  options.value("--from", settings.from);
+  options.value("--timeout", timeout);
+  options.value("--failsafe", failsafe);
+  switch (options.parse(argc, argv)) {
+    case OptionParser::Outcome::Help:
+      settings.help = true;
+      return true;
+    case OptionParser::Outcome::Version:
+      settings.version = true;
+      return true;
+    case OptionParser::Outcome::Refused:
+      return false;
+    case OptionParser::Outcome::Proceed:
+      break;
+  }
+  settings.port = kDestinationPort;
+  if (port != nullptr && !readPort(port, settings.port)) {
+    printLine(ConsoleStream::Error, "Invalid port: %s", port);
+    return false;
+  }
+  if (channels != nullptr && !readChannelCount(channels, settings.channels)) {
+    printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", channels);
+    return false;
+  }
+  long value = 0;
+  if (timeout != nullptr) {
+    if (!readWhole(timeout, GuardSettings::kShortestTimeoutMs, GuardSettings::kLongestTimeoutMs,
+                   value)) {
+      printLine(ConsoleStream::Error, "Invalid timeout: %s (%d to %d milliseconds)", timeout,
+                GuardSettings::kShortestTimeoutMs, GuardSettings::kLongestTimeoutMs);
+      return false;
+    }
+    settings.timeoutMs = static_cast<int>(value);
+  }
+  std::string why;
+  if (failsafe != nullptr && !readFailsafe(failsafe, settings.channels, settings.failsafe, why)) {
+    printLine(ConsoleStream::Error, "Invalid failsafe: %s (%s)", failsafe, why.c_str());
+    return false;
+  }
+  const int first = options.firstPlain();
+  const int plain = argc - first;
+  if (plain < 2 || plain > 3) {
+    printLine(ConsoleStream::Error, "Usage: %s %s", settings.program, kUsage);
+    OptionParser::tellMisplaced(options.misplacedOption(argc, argv));
+    return false;
+  }
+  settings.destination = argv[first];
+  if (!readPort(argv[first + 1], settings.destinationPort)) {
+    printLine(ConsoleStream::Error, "Invalid port: %s", argv[first + 1]);
+    return false;
+  }
+  if (plain == 3) {
+    if (!readWhole(argv[first + 2], 1, 1000, value)) {
+      printLine(ConsoleStream::Error, "Invalid frequency: %s (1 to 1000)", argv[first + 2]);
+      return false;
+    }
+    settings.frequency = static_cast<int>(value);
+  }
+  return true;
+}
+
+void printGuardHelp(const char* program) {
+  printLine(ConsoleStream::Output, "Usage: %s %s", program, kUsage);
+  static const char* const kLines[] = {
+      "Takes joystick-udp's frames on UDP port 1066 of every local address, and forwards",
+      "each frame of the sender it follows at once to port <port> of <address> (IPv4",
+      "number text or a name), as a frame of the channels the receiver there takes.",
+      "When no frame has come for the timeout, it sends the failsafe frame there,",
+      "[frequency] times a second (default: the stream's own rate, or 50), until",
+      "frames come again. Ctrl+C, SIGTERM, SIGHUP and SIGQUIT end it, with the",
+      "failsafe frame once.",
+      "",
+      "Options:",
+      "  --listen <address>  take frames on this local address only (default 0.0.0.0)",
+      "  --port <n>          take frames on this UDP port instead of 1066",
+      "  --channels <n>      forward frames of 8, 16 or 24 channels (default 24)",
+      "  --from <address>    follow only this sender's address, from any port; by",
+      "                      default the first sender heard",
+      "  --timeout <ms>      the silence after which the failsafe begins, 20 to 60000",
+      "                      (default 500)",
+      "  --failsafe <what>   what goes out while the stream is silent: CHANNEL=VALUE,...",
+      "                      (the last frame forwarded with those set; before the first,",
+      "                      a centred frame with them), hold (the last frame again) or",
+      "                      quiet (nothing, the default); channels axis0..axis7,",
+      "                      button0..button15",
+  };
+  for (const char* line : kLines) {
+    printLine(ConsoleStream::Output, "%s", line);
+  }
+  OptionParser::printOwnHelp(20);
+}

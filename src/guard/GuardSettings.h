@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "failsafe/Failsafe.h"
+#include "frame/ChannelFrame.h"
+
+// What joystick-udp-guard's command line asks for: "[options] address port [frequency]". The
+// texts point into the caller's argument strings.
+struct GuardSettings {
+  static constexpr const char* kDefaultListen = "0.0.0.0";
+  static constexpr int kDefaultTimeoutMs = 500;
+  static constexpr int kShortestTimeoutMs = 20;
+  static constexpr int kLongestTimeoutMs = 60000;
+
+  const char* program = "joystick-udp-guard";  // argument 0, for the usage and help lines
+  bool help = false;
+  bool version = false;
+  const char* listen = kDefaultListen;  // --listen: the local address it takes frames on
+  std::uint16_t port = 0;               // --port: its port; set to the sender's by default
+  int channels = kFrameChannels;        // --channels: in each datagram it forwards
+  const char* from = nullptr;           // --from: the only sender's address it follows, or null
+  int timeoutMs = kDefaultTimeoutMs;    // --timeout
+  Failsafe failsafe;                    // --failsafe
+  const char* destination = nullptr;    // where the frames go, as typed
+  std::uint16_t destinationPort = 0;
+  int frequency = 0;  // the failsafe frame's rate in Hz; 0: the stream's own, or 50
+};
+
+// Reads the command line in the options grammar both other programs share; prints why and
+// returns false for anything it cannot take.
+bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings);
+
+void printGuardHelp(const char* program);

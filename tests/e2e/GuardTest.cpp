@@ -1,0 +1,350 @@
+// The guard through the built programs: the sender's frames forwarded to a receiver on loopback,
+// and what that receiver gets when the stream goes silent in each way it can.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/ProgramRunner.h"
+#include "support/Lines.h"
+#include "support/TestPad.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kTimeoutMs = 300;
+constexpr std::uint16_t kDestinationPortOfTheTests = 5501;
+
+// A socket of the test's own that sends as a sender does, from one port.
+class TestSender {
+ public:
+  explicit TestSender(const char* address) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(kDestinationPort);
+    inet_pton(AF_INET, address, &to_.sin_addr);
+  }
+  ~TestSender() { close(fd_); }
+  TestSender(const TestSender&) = delete;
+  TestSender& operator=(const TestSender&) = delete;
+
+  void send(const Bytes& bytes) const {
+    sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+  }
+
+ private:
+  int fd_;
+  sockaddr_in to_{};
+};
+
+// The guard, listening on one address for a receiver on another, and what that receiver gets.
+class Guarded {
+ public:
+  Guarded(const std::string& listen, const std::string& receiver,
+          const std::vector<std::string>& options = {})
+      : receiver_(receiver.c_str(), kDestinationPortOfTheTests) {
+    std::vector<std::string> command{JOYSTICK_UDP_GUARD, "--listen", listen, "--timeout",
+                                     std::to_string(kTimeoutMs)};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), {receiver, std::to_string(kDestinationPortOfTheTests), "50"});
+    guard_ = std::make_unique<BackgroundProcess>(command);
+  }
+
+  bool ready(const char* listen) { return receiver_.bound() && guard_->waitUntilBound(listen); }
+
+  // Reads what arrives until wanted says the datagrams so far are enough, or 10 s pass.
+  bool receiveUntil(const std::function<bool(const std::vector<Datagram>&)>& wanted) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!wanted(got_) && Clock::now() < deadline) {
+      if (auto datagram = receiver_.receive(milliseconds(20))) {
+        got_.push_back(std::move(*datagram));
+      }
+    }
+    return wanted(got_);
+  }
+
+  BackgroundProcess::Ended stop(int signal = SIGTERM) {
+    BackgroundProcess::Ended ended = guard_->stop(signal);
+    for (auto datagram = receiver_.receive(milliseconds(100)); datagram;
+         datagram = receiver_.receive(milliseconds(100))) {
+      got_.push_back(std::move(*datagram));
+    }
+    return ended;
+  }
+
+  const std::vector<Datagram>& got() const { return got_; }
+
+ private:
+  UdpReceiver receiver_;
+  std::unique_ptr<BackgroundProcess> guard_;
+  std::vector<Datagram> got_;
+};
+
+// The test pad's frame, and the guard's failsafe frame over it.
+const Bytes kPad = wireBytes(kTestPadFrame);
+Bytes padFailsafe() {
+  std::vector<std::uint16_t> frame = kTestPadFrame;
+  frame[2] = 1000;
+  return wireBytes(frame);
+}
+
+// How many of the datagrams are this frame.
+std::size_t countOf(const std::vector<Datagram>& datagrams, const Bytes& frame) {
+  std::size_t count = 0;
+  for (const Datagram& datagram : datagrams) {
+    count += datagram.bytes == frame ? 1 : 0;
+  }
+  return count;
+}
+
+// The failsafe frame over a centred one, which goes out until the first frame comes.
+Bytes centredFailsafe() {
+  std::vector<std::uint16_t> frame(kFrameChannels, kChannelNeutral);
+  frame[2] = 1000;
+  return wireBytes(frame);
+}
+
+// The datagrams from the first frame forwarded on.
+std::vector<Datagram> fromTheFirstFrame(const std::vector<Datagram>& datagrams) {
+  std::size_t first = 0;
+  while (first < datagrams.size() && datagrams[first].bytes == centredFailsafe()) {
+    ++first;
+  }
+  return {datagrams.begin() + static_cast<std::ptrdiff_t>(first), datagrams.end()};
+}
+
+// The datagrams from the first frame forwarded on as runs of one frame: each run's first.
+std::vector<Bytes> runsOf(const std::vector<Datagram>& datagrams) {
+  std::vector<Bytes> runs;
+  for (const Datagram& datagram : fromTheFirstFrame(datagrams)) {
+    if (runs.empty() || runs.back() != datagram.bytes) {
+      runs.push_back(datagram.bytes);
+    }
+  }
+  return runs;
+}
+
+// The sender on the test pad at 100 Hz, to the guard.
+std::unique_ptr<BackgroundProcess> sender(const std::string& guard) {
+  return std::make_unique<BackgroundProcess>(std::vector<std::string>{JOYSTICK_UDP, guard, "100"},
+                                             BackgroundProcess::Output::Discarded,
+                                             withVirtualJoysticks(testPad(-1)));
+}
+
+using Check = std::function<void(const std::vector<Datagram>& got, const std::string& out,
+                                 const std::string& err)>;
+
+struct SilenceCase {
+  const char* what;
+  const char* listen;    // the guard's address
+  const char* receiver;  // the receiver's
+  // Makes the stream, its silence and perhaps its return, reading what the receiver gets.
+  std::function<void(Guarded&, const char* listen)> drive;
+  Check check;
+  std::vector<std::string> options = {"--failsafe", "axis2=1000"};
+  bool ownNetwork = false;  // needs a network of its own, with a route the test cuts
+};
+
+class Silence : public ::testing::TestWithParam<SilenceCase> {};
+
+// However the stream goes silent, the receiver gets the failsafe frame once the timeout has
+// passed, and the frames again when they come.
+TEST_P(Silence, IsTheFailsafeFrames) {
+  const SilenceCase& c = GetParam();
+  if (c.ownNetwork && std::getenv("JOYSTICK_UDP_CUTTABLE") == nullptr) {
+    GTEST_SKIP() << "runs only in a network with a route to cut";
+  }
+  std::vector<std::string> options = c.options;
+  Guarded guarded(c.listen, c.receiver, options);
+  ASSERT_TRUE(guarded.ready(c.listen));
+  c.drive(guarded, c.listen);
+  const BackgroundProcess::Ended ended = guarded.stop();
+  EXPECT_FALSE(ended.killed);
+  EXPECT_EQ(ended.terminatedBy, SIGTERM);
+  c.check(guarded.got(), ended.out, ended.err);
+}
+
+// Waits until the receiver has so many of the frame.
+bool until(Guarded& guarded, const Bytes& frame, std::size_t count) {
+  return guarded.receiveUntil(
+      [&](const std::vector<Datagram>& got) { return countOf(got, frame) >= count; });
+}
+
+// The lines hold these, in order.
+void holdsInOrder(const std::string& out, const std::vector<std::string>& parts) {
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    const std::size_t found = out.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "'" << part << "' after " << at << " in:\n" << out;
+    at = found + part.size();
+  }
+}
+
+// The pad's frames, then the failsafe frame's, and no sooner than the timeout after the last.
+void padThenFailsafe(const std::vector<Datagram>& all) {
+  ASSERT_EQ(runsOf(all), (std::vector<Bytes>{kPad, padFailsafe()}));
+  const std::vector<Datagram> got = fromTheFirstFrame(all);
+  std::size_t first = 0;
+  while (got[first].bytes == kPad) {
+    ++first;
+  }
+  EXPECT_GE(got[first].arrival - got[first - 1].arrival, milliseconds(kTimeoutMs - 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Silence,
+    ::testing::Values(
+        SilenceCase{
+            "SenderKilled", "127.20.11.1", "127.20.11.2",
+            [](Guarded& guarded, const char* listen) {
+              auto pad = sender(listen);
+              ASSERT_TRUE(until(guarded, kPad, 5));
+              pad->stop(SIGKILL);
+              ASSERT_TRUE(until(guarded, padFailsafe(), 3));
+            },
+            [](const std::vector<Datagram>& got, const std::string& out, const std::string&) {
+              padThenFailsafe(got);
+              holdsInOrder(out, {"Following 127.0.0.1:", "No frame from 127.0.0.1:",
+                                 " for 300 ms: sending the failsafe frame, axis2=1000"});
+            }},
+        // A sender stopped (Ctrl+Z, a laptop asleep) and continued: the failsafe while it is
+        // stopped, its frames again after.
+        SilenceCase{
+            "SenderStoppedAndContinued", "127.20.11.3", "127.20.11.4",
+            [](Guarded& guarded, const char* listen) {
+              auto pad = sender(listen);
+              ASSERT_TRUE(until(guarded, kPad, 5));
+              pad->signal(SIGSTOP);
+              ASSERT_TRUE(until(guarded, padFailsafe(), 3));
+              const std::size_t before = countOf(guarded.got(), kPad);
+              pad->signal(SIGCONT);
+              ASSERT_TRUE(until(guarded, kPad, before + 3));
+              pad->stop(SIGKILL);
+            },
+            [](const std::vector<Datagram>& got, const std::string& out, const std::string&) {
+              const std::vector<Bytes> runs = runsOf(got);
+              ASSERT_GE(runs.size(), 3u);
+              EXPECT_EQ(std::vector<Bytes>(runs.begin(), runs.begin() + 3),
+                        (std::vector<Bytes>{kPad, padFailsafe(), kPad}));
+              holdsInOrder(out,
+                           {"No frame from", "Frames again from 127.0.0.1:", " ms of silence"});
+            }},
+        // A sender started again comes from a new port: once the one followed has been silent
+        // for the timeout, the new one takes over.
+        SilenceCase{
+            "SenderStartedAgain", "127.20.11.5", "127.20.11.6",
+            [](Guarded& guarded, const char* listen) {
+              auto first = sender(listen);
+              ASSERT_TRUE(until(guarded, kPad, 5));
+              first->stop(SIGKILL);
+              ASSERT_TRUE(until(guarded, padFailsafe(), 3));
+              const std::size_t before = countOf(guarded.got(), kPad);
+              auto second = sender(listen);
+              ASSERT_TRUE(until(guarded, kPad, before + 3));
+            },
+            [](const std::vector<Datagram>& got, const std::string& out, const std::string&) {
+              const std::vector<Bytes> runs = runsOf(got);
+              ASSERT_GE(runs.size(), 3u);
+              EXPECT_EQ(std::vector<Bytes>(runs.begin(), runs.begin() + 3),
+                        (std::vector<Bytes>{kPad, padFailsafe(), kPad}));
+              holdsInOrder(out, {"Following 127.0.0.1:", "No frame from", "Following 127.0.0.1:",
+                                 " in place of 127.0.0.1:", ", silent for "});
+            }},
+        // A second sender is never forwarded while the first is heard.
+        SilenceCase{
+            "ASecondSender", "127.20.11.7", "127.20.11.8",
+            [](Guarded& guarded, const char* listen) {
+              const TestSender first(listen);
+              const TestSender second(listen);
+              for (int i = 0; i < 20; ++i) {
+                first.send(kPad);
+                second.send(frameBytes(1999, 1999));
+                std::this_thread::sleep_for(milliseconds(5));
+              }
+              ASSERT_TRUE(until(guarded, kPad, 20));
+              ASSERT_TRUE(until(guarded, padFailsafe(), 1));
+            },
+            [](const std::vector<Datagram>& got, const std::string&, const std::string& err) {
+              EXPECT_EQ(runsOf(got), (std::vector<Bytes>{kPad, padFailsafe()}));
+              holdsInOrder(
+                  err, {"Not forwarded from 127.0.0.1:", ": not the sender followed, 127.0.0.1:"});
+            }},
+        // Datagrams of any size that are no frame, and frames out of range, never reach the
+        // receiver, even from the sender followed.
+        SilenceCase{
+            "HostileDatagrams",
+            "127.20.11.9",
+            "127.20.11.10",
+            [](Guarded& guarded, const char* listen) {
+              const TestSender followed(listen);
+              followed.send(kPad);
+              for (const std::size_t size : {0, 1, 15, 17, 31, 33, 47, 49, 64, 1000, 65507}) {
+                followed.send(Bytes(size, 0x7F));
+              }
+              followed.send(Bytes(16, 0));  // a frame of 8 channels, all 0
+              followed.send(frameBytes(2001, 1500));
+              followed.send(frameBytes(1000, 1500));
+              ASSERT_TRUE(until(guarded, frameBytes(1000, 1500), 1));
+            },
+            [](const std::vector<Datagram>& got, const std::string&, const std::string& err) {
+              const std::vector<Bytes> runs = runsOf(got);
+              ASSERT_GE(runs.size(), 2u);
+              EXPECT_EQ(runs[0], kPad);
+              EXPECT_EQ(runs[1], frameBytes(1000, 1500));
+              holdsInOrder(err, {"Not forwarded from 127.0.0.1:", ": 0 bytes, no frame",
+                                 "Not forwarded: 12 more datagram(s)"});
+            },
+            {}},
+        // The route to the guard cut (a cable pulled, the Wi-Fi gone), in a network of the
+        // test's own.
+        SilenceCase{
+            "RouteCut",
+            "10.88.0.1",
+            "127.20.11.12",
+            [](Guarded& guarded, const char* listen) {
+              auto pad = sender(listen);
+              ASSERT_TRUE(until(guarded, kPad, 5));
+              ASSERT_EQ(std::system("ip address del 10.88.0.1/24 dev cut"), 0);
+              ASSERT_TRUE(until(guarded, padFailsafe(), 3));
+              pad->stop(SIGKILL);
+            },
+            [](const std::vector<Datagram>& got, const std::string& out, const std::string&) {
+              padThenFailsafe(got);
+              holdsInOrder(out, {"No frame from 10.88.0.1:", "sending the failsafe"});
+            },
+            {"--failsafe", "axis2=1000"},
+            true}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// A stop sends the failsafe frame once, over the last frame forwarded, and ends the guard by the
+// signal.
+TEST(Guard, SendsTheFailsafeFrameWhenStopped) {
+  Guarded guarded("127.20.11.13", "127.20.11.14", {"--failsafe", "axis2=1000"});
+  ASSERT_TRUE(guarded.ready("127.20.11.13"));
+  const TestSender followed("127.20.11.13");
+  followed.send(kPad);
+  ASSERT_TRUE(until(guarded, kPad, 1));
+  const BackgroundProcess::Ended ended = guarded.stop(SIGINT);
+  EXPECT_EQ(ended.terminatedBy, SIGINT);
+  ASSERT_FALSE(guarded.got().empty());
+  EXPECT_EQ(guarded.got().back().bytes, padFailsafe());
+  EXPECT_EQ(countOf(guarded.got(), padFailsafe()), 1u);
+  holdsInOrder(ended.out, {"Following 127.0.0.1:",
+                           "Sending the failsafe frame: axis2=1000, the other channels as last "
+                           "forwarded"});
+}
+
+}  // namespace
