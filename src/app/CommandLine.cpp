@@ -28,6 +28,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   const char* port = nullptr;
   const char* channels = nullptr;
   const char* failsafe = nullptr;
+  const char* safeStart = nullptr;
   OptionParser options(settings.program, "[options] send.ip.addr.v4 [Frequency]");
   options.flag("--list", list);
   options.flag("--gamepad", settings.joystick.gamepad);
@@ -43,6 +44,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.flag("--loop", settings.loop);
   options.flag("--hats", settings.joystick.hats);
   options.value("--failsafe", failsafe);
+  options.value("--safe-start", safeStart);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       settings.action = Action::Help;
@@ -69,6 +71,11 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   std::string why;
   if (failsafe != nullptr && !readFailsafe(failsafe, settings.channels, settings.failsafe, why)) {
     printLine(ConsoleStream::Error, "Invalid failsafe: %s (%s)", failsafe, why.c_str());
+    return false;
+  }
+  if (safeStart != nullptr &&
+      !readSafeStart(safeStart, settings.channels, settings.safeStart, why)) {
+    printLine(ConsoleStream::Error, "Invalid safe start: %s (%s)", safeStart, why.c_str());
     return false;
   }
   if (settings.failsafe.mode == Failsafe::Mode::Hold && !settings.reconnect) {
@@ -160,6 +167,11 @@ void printHelp(const char* program) {
       "                     frame while --reconnect waits) or quiet (nothing);",
       "                     channels axis0..axis7, button0..button15. A throttle on",
       "                     an RC receiver's channel 3 to its lowest: axis2=1000",
+      "  --safe-start <ranges>",
+      "                     CHANNEL=LOW..HIGH,...: at the start and after every replug,",
+      "                     no live frame until those channels read inside their",
+      "                     ranges; meanwhile --failsafe's frame, or nothing. A",
+      "                     throttle low first: axis2=1000..1100",
   };
   for (const char* line : kLines) {
     printLine(ConsoleStream::Output, "%s", line);

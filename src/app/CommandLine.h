@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "failsafe/Failsafe.h"
+#include "failsafe/SafeStart.h"
 #include "joystick/DeviceChoice.h"
 #include "wire/FrameCodec.h"
 
@@ -26,6 +27,7 @@ struct Settings {
   const char* replay = nullptr;           // --replay: a recording that stands in for the controller
   bool loop = false;                      // --loop: the recording starts again at its end
   Failsafe failsafe;                      // --failsafe: what goes out when the controller goes
+  SafeStart safeStart;                    // --safe-start: the ranges before frames go live
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/SafeStartSource.h"
 #include "app/StreamSink.h"
 #include "console/Console.h"
 #include "failsafe/Failsafe.h"
@@ -163,7 +164,10 @@ RunEnd replay(Run& run) {
   }
   sayDestination(settings);
   preparePauses();
-  const StreamEnd end = sendRecording(player, run.sink, run.frame, run.periodMs, settings.onChange,
+  SafeStartSource<RecordingPlayer> held(player, settings.safeStart, settings.failsafe,
+                                        run.sink.last());
+  held.arm();
+  const StreamEnd end = sendRecording(held, run.sink, run.frame, run.periodMs, settings.onChange,
                                       settings.channels, run.stop);
   if (player.stream() && end == StreamEnd::Ended) {
     sayTornLine(settings.replay, player);
@@ -204,8 +208,11 @@ RunEnd control(Run& run) {
   }
   sayDestination(settings);
   preparePauses();
+  SafeStartSource<JoystickReader> held(reader, settings.safeStart, settings.failsafe,
+                                       run.sink.last());
   for (;;) {
-    const StreamEnd end = stream(run, reader);
+    held.arm();  // each controller opened starts safely
+    const StreamEnd end = stream(run, held);
     if (!settings.reconnect || end == StreamEnd::Stopped) {
       return {end, true};
     }

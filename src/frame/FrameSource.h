@@ -12,5 +12,6 @@ enum class Take {
   Unplugged,  // the controller is gone; the frame is as it was
   Ended,      // the recording has ended; the frame is as it was
   Failed,     // the source failed, and says why; the frame is as it was
-  Pending     // a recording read as it comes has no next frame yet; the frame is as it was
+  Pending,    // a recording read as it comes has no next frame yet; the frame is as it was
+  Held        // the source holds its frame back (a safe start): nothing goes out for it
 };

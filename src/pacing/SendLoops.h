@@ -34,12 +34,13 @@ inline StreamEnd streamEndOf(Take take) {
     case Take::LastFrame:
     case Take::Ended:
     case Take::Pending:
+    case Take::Held:
       break;
   }
   return StreamEnd::Ended;
 }
 
-// One datagram per pass, then a pause of the period.
+// One datagram per pass (none for a frame held back), then a pause of the period.
 template <typename Source, typename Sink>
 StreamEnd sendEveryPeriod(Source& source, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
                           const Stop& stop) {
@@ -48,10 +49,12 @@ StreamEnd sendEveryPeriod(Source& source, Sink& sink, ChannelFrame& frame, std::
   }
   for (;;) {
     const Take take = source.read(frame);
-    if (!gaveFrame(take)) {
+    if (!gaveFrame(take) && take != Take::Held) {
       return streamEndOf(take);
     }
-    sink.send(frame);
+    if (take != Take::Held) {
+      sink.send(frame);
+    }
     if (take == Take::LastFrame) {
       return StreamEnd::Ended;
     }
@@ -81,10 +84,10 @@ StreamEnd sendOnChange(Source& source, Sink& sink, ChannelFrame& frame, std::int
   }
   for (;;) {
     const Take take = source.read(frame);
-    if (!gaveFrame(take)) {
+    if (!gaveFrame(take) && take != Take::Held) {
       return streamEndOf(take);
     }
-    if (looks.due(!sameChannels(frame, sent, channels))) {
+    if (take != Take::Held && looks.due(!sameChannels(frame, sent, channels))) {
       sink.send(frame);
       sent = frame;
       looks.sent();
@@ -139,7 +142,8 @@ bool awaitSource(Look look, Again again, bool repeating, std::chrono::millisecon
 // --on-change (onChange) a frame that changes no sent channel is not sent, and the period is the
 // floor, as live. A period of 0 or less repeats nothing at a fixed rate, and is a floor of a
 // millisecond on change. While a recording read as it comes has no next frame yet, the last one
-// goes out again once its period is up.
+// goes out again once its period is up. A frame held back (Take::Held) sends nothing, and its
+// time passes as the recording's.
 template <typename Recording, typename Sink>
 StreamEnd sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame,
                         std::int64_t periodMs, bool onChange, int channels, const Stop& stop) {
@@ -171,6 +175,13 @@ StreamEnd sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame,
         again += floor;
       }
       take = recording.next(frame, atNs, (Clock::now() - start).count());
+    }
+    if (take == Take::Held) {
+      // Nothing goes out for it, but its time passes as the recording's.
+      if (!pauseUntil(start + nanoseconds(atNs), &stop)) {
+        return StreamEnd::Stopped;
+      }
+      continue;
     }
     if (take != Take::Frame) {
       return streamEndOf(take);

@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      "Option --hats does not go with --replay\n"}));
 
-// What the failsafe says when its text is wrong, and hold, which only a wait has room for.
+// What the failsafe and the safe start say when their text is wrong, and hold, which only a wait
+// has room for.
 INSTANTIATE_TEST_SUITE_P(
     Failsafes, ArgumentCount,
     ::testing::Values(
@@ -190,6 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr,
                      0,
                      "Invalid failsafe: button0=2000 (button0 is not sent with --channels 8)\n"},
+        ArgumentCase{{"ju", "--safe-start", "axis2=1100..1000"},
+                     nullptr,
+                     0,
+                     "Invalid safe start: axis2=1100..1000 (axis2's range 1100..1000 goes down)\n"},
         ArgumentCase{{"ju", "--failsafe", "hold"},
                      nullptr,
                      0,

@@ -322,8 +322,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_GE(o.sender.datagrams.size(), 4u);
                       EXPECT_EQ(o.sender.datagrams.front().bytes, withHat(1000, 1500));
                       EXPECT_EQ(o.sender.datagrams.back().bytes, withHat(1000, 1500));
+                    }},
+        // A hat's channel holds a safe start back as an axis does: until the hat points left.
+        Combination{"HatsWithASafeStart",
+                    {"--hats", "--safe-start", "axis3=1000..1000", "127.20.5.1", "100"},
+                    with(testPad(12), {"VJOY_HAT_AT=4:8"}),
+                    "127.20.5.1",
+                    {},
+                    kDestinationPort,
+                    0,
+                    description() + kHatLine + kSending +
+                        "Waiting for axis3 to come to 1000..1000 (now 1500)\nSending live frames\n"
+                        "Exiting...\n",
+                    "",
+                    [](const Outcome& o) {
+                      EXPECT_EQ(distinct(o.sender.datagrams),
+                                (std::vector<std::vector<unsigned char>>{
+                                    withHat(1000, 1500), wireBytes(kUnpluggedFrame)}));
                     }}),
     [](const auto& test) { return std::string(test.param.what); });
+
+// A trigger held down in the gamepad layout (channel 4) until the pad goes: nothing but the
+// failsafe frame, over a centred one, from the start to the end.
+TEST(Combinations, GamepadWithATriggerHeldAtASafeStart) {
+  RunOptions options;
+  options.arguments = {"--gamepad",  "--safe-start", "axis4=1000..1100", "--failsafe", "axis4=1000",
+                       "127.20.5.1", "100"};
+  options.environment = {"VJOY_DEVICES=" + pad(6, 16, 0, "Pad"), "VJOY_GAMEPAD=1",
+                         "VJOY_AXES=0,0,0,0,32767,-32768", "VJOY_PASSES=5"};
+  options.receiveOn = "127.20.5.1";
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(withoutProgress(run.out),
+            startLine("100") + "Found 1 joystick(s)\nOpened joystick: Pad\n" +
+                "Axes: 6, Buttons: 16, Balls: 0, Hats: 0\n" + kSending +
+                "Waiting for axis4 to come to 1000..1100 (now 1999)\n" +
+                "Sending the failsafe frame: axis4=1000, the other channels as last sent\n" +
+                "Exiting...\n");
+  std::vector<std::uint16_t> held(kFrameChannels, kChannelNeutral);
+  held[4] = 1000;
+  ASSERT_FALSE(run.datagrams.empty());
+  for (const Datagram& datagram : run.datagrams) {
+    EXPECT_EQ(datagram.bytes, wireBytes(held));
+  }
+}
 
 // The test pad's frame, or SDL's of the lost pad, with the failsafe's values in place.
 std::vector<unsigned char> failsafe(std::vector<std::uint16_t> frame,

@@ -22,14 +22,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::vector<Bytes> bytesOf(const std::vector<Datagram>& datagrams) {
-  std::vector<Bytes> all;
-  for (const Datagram& datagram : datagrams) {
-    all.push_back(datagram.bytes);
-  }
-  return all;
-}
-
 // A frame with some channels set.
 Bytes with(std::vector<std::uint16_t> frame,
            const std::vector<std::pair<std::size_t, std::uint16_t>>& set) {

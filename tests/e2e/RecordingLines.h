@@ -38,3 +38,12 @@ inline std::vector<std::vector<unsigned char>> datagramsOf(const std::string& re
   }
   return datagrams;
 }
+
+// The bytes of the datagrams a receiver got, in their order, to compare with datagramsOf().
+inline std::vector<std::vector<unsigned char>> bytesOf(const std::vector<Datagram>& datagrams) {
+  std::vector<std::vector<unsigned char>> all;
+  for (const Datagram& datagram : datagrams) {
+    all.push_back(datagram.bytes);
+  }
+  return all;
+}

@@ -74,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"LastFrame", {Take::Frame, Take::LastFrame}, {1000, 1001}, StreamEnd::Ended},
         LoopCase{"Ended", {Take::Frame, Take::Ended}, {1000}, StreamEnd::Ended},
         LoopCase{"Failed", {Take::Frame, Take::Failed}, {1000}, StreamEnd::Failed},
-        LoopCase{"NothingAtAll", {Take::Unplugged}, {}, StreamEnd::Unplugged}),
+        LoopCase{"NothingAtAll", {Take::Unplugged}, {}, StreamEnd::Unplugged},
+        LoopCase{"HeldThenLive",
+                 {Take::Held, Take::Held, Take::Frame, Take::Unplugged},
+                 {1002},
+                 StreamEnd::Unplugged}),
     [](const auto& test) { return std::string(test.param.what); });
 
 // With --on-change a frame that changes no sent channel waits for the floor; the last one too.
