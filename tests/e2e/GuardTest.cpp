@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
@@ -269,12 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
             [](Guarded& guarded, const char* listen) {
               const TestSender first(listen);
               const TestSender second(listen);
-              for (int i = 0; i < 20; ++i) {
+              // Each of the second's frames comes while the first is heard: between two of the
+              // first's, the next sent once the one before has been forwarded.
+              for (std::size_t i = 1; i <= 20; ++i) {
                 first.send(kPad);
                 second.send(frameBytes(1999, 1999));
-                std::this_thread::sleep_for(milliseconds(5));
+                ASSERT_TRUE(until(guarded, kPad, i));
               }
-              ASSERT_TRUE(until(guarded, kPad, 20));
               ASSERT_TRUE(until(guarded, padFailsafe(), 1));
             },
             [](const std::vector<Datagram>& got, const std::string&, const std::string& err) {

@@ -196,7 +196,8 @@ struct Watch {
   std::vector<int> thenSignals;    // sent right after it
   std::function<void()> atSignal;  // done then, where set
   std::function<bool(const std::string& out)> signalDue;
-  Clock::duration patience = kLongestRun;  // from the start, until it is killed
+  std::function<void(const std::string& out)> onProgress;  // after each look, where set
+  Clock::duration patience = kLongestRun;                  // from the start, until it is killed
 };
 
 struct Followed {
@@ -239,6 +240,9 @@ Followed follow(const Spawned& child, Watch& watch, std::string& out, std::strin
     }
     if ((watched[2].revents & POLLIN) != 0) {
       watch.onExtra();
+    }
+    if (watch.onProgress) {
+      watch.onProgress(out);
     }
     if (!ended && (watch.signal != 0 || watch.atSignal) && signalled == Clock::time_point{} &&
         watch.signalDue(out)) {
@@ -403,15 +407,17 @@ RunResult runProgram(const RunOptions& options) {
   if (input[0] >= 0) {
     close(input[0]);
   }
+  FeedProgress progress;
   std::thread feeder;
   if (options.feed) {
-    feeder = std::thread([&options, fd = input[1]] {
+    feeder = std::thread([&options, &progress, fd = input[1]] {
       signal(SIGPIPE, SIG_IGN);  // a program that ended costs the rest of the input only
-      options.feed(fd);
+      options.feed(fd, progress);
       close(fd);
     });
   }
   if (spawned.pid < 0) {
+    progress.ended();
     if (feeder.joinable()) {
       feeder.join();
     }
@@ -441,7 +447,13 @@ RunResult runProgram(const RunOptions& options) {
     return options.signalAfterDatagrams > 0 ? result.arrivals.size() >= options.signalAfterDatagrams
                                             : out.find(options.signalAfter) != std::string::npos;
   };
+  if (options.feed) {
+    watch.onProgress = [&](const std::string& out) {
+      progress.update(out, result.arrivals.size());
+    };
+  }
   const Followed followed = follow(spawned, watch, result.out, result.err);
+  progress.ended();
   if (feeder.joinable()) {
     feeder.join();
   }
@@ -462,6 +474,35 @@ RunResult runProgram(const RunOptions& options) {
   }
   std::remove(log.c_str());
   return result;
+}
+
+void FeedProgress::update(const std::string& out, std::size_t datagrams) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (out.size() != out_.size() || datagrams != datagrams_) {
+    out_ = out;
+    datagrams_ = datagrams;
+    changed_.notify_all();
+  }
+}
+
+void FeedProgress::ended() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ended_ = true;
+  changed_.notify_all();
+}
+
+bool FeedProgress::waitUntil(const std::function<bool()>& done) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, std::chrono::seconds(10), [&] { return done() || ended_; });
+  return done();
+}
+
+bool FeedProgress::waitForDatagrams(std::size_t count) {
+  return waitUntil([&] { return datagrams_ >= count; });
+}
+
+bool FeedProgress::waitForText(const std::string& text) {
+  return waitUntil([&] { return out_.find(text) != std::string::npos; });
 }
 
 BackgroundProcess::BackgroundProcess(std::vector<std::string> arguments, Output output,

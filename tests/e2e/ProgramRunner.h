@@ -3,12 +3,40 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "support/UdpReceiver.h"
+
+// How far a program that runProgram follows has come, for a feed to wait on: runProgram
+// updates it as it reads the program's output and its datagrams.
+class FeedProgress {
+ public:
+  FeedProgress() = default;
+  FeedProgress(const FeedProgress&) = delete;
+  FeedProgress& operator=(const FeedProgress&) = delete;
+
+  // Until so many datagrams have arrived, or standard output holds the text; false after 10 s
+  // without, or once the program has ended.
+  bool waitForDatagrams(std::size_t count);
+  bool waitForText(const std::string& text);
+
+  void update(const std::string& out, std::size_t datagrams);
+  void ended();
+
+ private:
+  bool waitUntil(const std::function<bool()>& done);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string out_;
+  std::size_t datagrams_ = 0;
+  bool ended_ = false;
+};
 
 // Runs a built program (joystick-udp unless told otherwise) as a child process with the
 // virtual-joystick library preloaded, and gathers what it prints, sends and returns.
@@ -27,8 +55,9 @@ struct RunOptions {
   std::function<void()> atSignal;        // done when the signal is due, signal or none
   std::vector<int> ignoredSignals;       // set to be ignored for the program, as nohup does
   // Writes the program's standard input, on a thread of its own, from its start; the input ends
-  // when it returns. Without it the program gets the test's standard input.
-  std::function<void(int input)> feed;
+  // when it returns. It may wait for the program's progress. Without it the program gets the
+  // test's standard input.
+  std::function<void(int input, FeedProgress& progress)> feed;
 
   // A console that takes nothing: the stream's pipe is full from the start and never read, or
   // both streams go to a terminal that nobody reads.

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
@@ -256,13 +255,13 @@ void writeAll(int fd, const std::string& text) {
 
 const std::vector<Line> kComing{{"0", 1000}, {"100", 1100}, {"200", 1200}};
 
-// The lines of a recording fed as a program would: the header and the first frame at once, the
-// rest after a pause longer than their times, so that they arrive late and go out at once.
-void feedLate(int fd, const std::string& end = "") {
+// The lines of a recording fed as a program would: the header and the first frame, and the rest
+// once that frame has gone out, so that the program has waited with nothing to read.
+void feedLate(int fd, FeedProgress& progress, const std::string& end = "") {
   const std::string whole = fileOf(kComing, 8);
   const std::size_t second = whole.find('\n', whole.find('\n') + 1) + 1;
   writeAll(fd, whole.substr(0, second));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  progress.waitForDatagrams(1);
   writeAll(fd, whole.substr(second) + end);
 }
 
@@ -274,13 +273,13 @@ std::vector<std::vector<unsigned char>> comingDatagrams() {
   return all;
 }
 
-// A program as the controller: the recording on standard input, each line sent as it comes, its
-// time on the schedule or at once when late; the end of the input ends the replay.
+// A program as the controller: the recording on standard input, each line sent as it comes, on
+// its time's schedule; the end of the input ends the replay.
 TEST(Replay, TakesStandardInputAsItComes) {
   RunOptions options;
   options.arguments = {"--replay", "-", "--on-change", "127.20.8.8", "1"};
   options.receiveOn = "127.20.8.8";
-  options.feed = [](int fd) { feedLate(fd); };
+  options.feed = [](int fd, FeedProgress& progress) { feedLate(fd, progress); };
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, startLine("1") +
@@ -300,7 +299,9 @@ TEST(Replay, EndsStandardInputAtABadLine) {
   RunOptions options;
   options.arguments = {"--replay", "-", "--on-change", "127.20.8.9", "1"};
   options.receiveOn = "127.20.8.9";
-  options.feed = [](int fd) { feedLate(fd, "300,1300,1500\n400,1400,1500\n"); };
+  options.feed = [](int fd, FeedProgress& progress) {
+    feedLate(fd, progress, "300,1300,1500\n400,1400,1500\n");
+  };
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Cannot replay -: line 5: 2 values, the header says 8\n");
@@ -318,10 +319,10 @@ TEST(Replay, TakesAFifoAsItComes) {
   RunOptions options;
   options.arguments = {"--replay", fifo, "--on-change", "127.20.8.10", "1"};
   options.receiveOn = "127.20.8.10";
-  options.feed = [&fifo](int) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the program waits meanwhile
+  options.feed = [&fifo](int, FeedProgress& progress) {
+    progress.waitForText("Replaying " + fifo + " as it comes");  // the program waits for a writer
     const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-    feedLate(fd);
+    feedLate(fd, progress);
     close(fd);
   };
   const RunResult run = runProgram(options);

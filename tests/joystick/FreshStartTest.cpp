@@ -5,9 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "joystick/JoystickReader.h"
 #include "support/CapturedOutput.h"
@@ -23,7 +21,11 @@ TEST(FreshStart, SaysAFailureToOpenOnce) {
     ASSERT_TRUE(reader.start({}));
     for (int look = 0; look < 20; ++look) {
       ASSERT_FALSE(reader.look());
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      // The next look is a fresh start once SDL's clock has passed the millisecond.
+      const Uint64 looked = SDL_GetTicks64();
+      while (SDL_GetTicks64() <= looked + 1) {
+        SDL_Delay(1);
+      }
     }
   }
   EXPECT_EQ(output.out(), "Trying again to open joystick: Pad\n");

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "pacing/Pause.h"
@@ -24,13 +27,32 @@ struct StopCase {
 
 class Stops : public ::testing::TestWithParam<StopCase> {};
 
+// Returns once the thread sleeps in the kernel (its state in /proc is S), as it does in a pause;
+// after 10 s without, or when the state cannot be read, it returns anyway: a stop that comes
+// before the pause must end it at once as well.
+void asleep(pid_t thread) {
+  const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+  for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    std::ifstream stat(path);
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+      return;
+    }
+    if (line.compare(line.rfind(')'), 3, ") S") == 0) {
+      return;
+    }
+    std::this_thread::yield();
+  }
+}
+
 // A stop sent to the process from another thread ends a long pause at once, with either ending.
 TEST_P(Stops, EndAPauseAtOnce) {
   const StopCase& c = GetParam();
   const Stop stop(c.ending);
   EXPECT_FALSE(stop.requested());
-  std::thread sender([&c] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const pid_t waiting = static_cast<pid_t>(syscall(SYS_gettid));
+  std::thread sender([&c, waiting] {
+    asleep(waiting);
     kill(getpid(), c.signal);
   });
   const Clock::time_point start = Clock::now();
