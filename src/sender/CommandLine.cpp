@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "sender/CommandLine.h"
 
 #include <limits>
 #include <string>

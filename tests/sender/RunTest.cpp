@@ -1,7 +1,7 @@
 // The whole program in this process, on a virtual joystick that a second thread moves and
 // unplugs once datagrams have arrived. Runs wherever the program does, Windows included.
 
-#include "app/Run.h"
+#include "sender/Run.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/StreamSink.h"
+#include "sender/StreamSink.h"
 
 #include <chrono>
 #include <cinttypes>

@@ -1,6 +1,6 @@
 #include <SDL_main.h>
 
-#include "app/Run.h"
+#include "sender/Run.h"
 #include "console/Console.h"
 
 // On Windows SDL_main.h renames this function, and SDL2main calls it with UTF-8 arguments.

@@ -1,13 +1,13 @@
-#include "app/Run.h"
+#include "sender/Run.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <string>
 
-#include "app/CommandLine.h"
-#include "app/SafeStartSource.h"
-#include "app/StreamSink.h"
+#include "sender/CommandLine.h"
+#include "sender/SafeStartSource.h"
+#include "sender/StreamSink.h"
 #include "console/Console.h"
 #include "failsafe/Failsafe.h"
 #include "joystick/JoystickReader.h"
