@@ -13,7 +13,9 @@
 //
 // Make one Stop where the program first has something to finish (before it, a stop ends the
 // program as the system ends it), on the thread that waits, and keep it for the run; only one
-// lives at a time, and its handlers stay for the rest of the process. On Windows it also keeps a
+// lives at a time, and its handlers stay for the rest of the process. On Linux a BySignal Stop
+// keeps a thread of its own that only takes the stops, so that one is seen at once by a run that
+// never waits (every pass back to back, a flood drained), whose thread keeps them blocked. On Windows it also keeps a
 // hidden top-level window on a thread of its own: a process that loads user32 (SDL2 does) hears of
 // logoff and shutdown only as the window messages WM_QUERYENDSESSION and WM_ENDSESSION, never as
 // console events. A handler there waits, at most kPatience, for the program to end the run (end()

@@ -36,8 +36,8 @@ void mark(int signal) {
 }
 
 // Runs on whichever thread the system chose. With BySignal the waiting thread keeps the stops
-// blocked and takes them in sleepFor(); one that reached another thread is sent on to it, so
-// that its sleep ends.
+// blocked and takes them in sleepFor(); one that reached another thread (the listener below) is
+// sent on to it, so that its sleep ends.
 void onStop(int signal) {
   const int saved = errno;
   mark(signal);
@@ -45,6 +45,36 @@ void onStop(int signal) {
     pthread_kill(waiting, signal);
   }
   errno = saved;
+}
+
+// A thread that only takes the stops, so that one is marked at once even while the waiting thread,
+// which blocks them, runs pass after pass without a wait (a rate above 1000) or drains a flood
+// without one: a signal blocked on every thread would stay pending until the next wait. Started
+// once, before the waiting thread blocks the stops, and kept for the process.
+void* listen(void*) {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int signal : kStops) {
+    sigaddset(&stops, signal);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+  for (;;) {
+    pause();
+  }
+  return nullptr;
+}
+
+void startListener() {
+  static bool started = false;
+  if (started) {
+    return;
+  }
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t listener;
+  started = pthread_create(&listener, &attributes, listen, nullptr) == 0;
+  pthread_attr_destroy(&attributes);
 }
 
 }  // namespace
@@ -56,6 +86,7 @@ Stop::Stop(Ending how) {
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe[0] = wakePipe[1] = -1;  // the waits then end by the signal alone
   }
+  clearWake();  // what an earlier Stop's stops left in the pipe is no stop of this one
   sigemptyset(&taken);
   struct sigaction action {};
   action.sa_handler = onStop;
@@ -71,6 +102,7 @@ Stop::Stop(Ending how) {
     }
   }
   if (ending == Ending::BySignal) {
+    startListener();
     // Blocked here, a stop that comes between a look at it and a sleep waits for the sleep.
     pthread_sigmask(SIG_BLOCK, &taken, &maskBefore);
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -73,6 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"TerminateWithStatus", Stop::Ending::WithStatus, SIGTERM},
                       StopCase{"QuitWithStatus", Stop::Ending::WithStatus, SIGQUIT}),
     [](const auto& test) { return std::string(test.param.what); });
+
+// A run that never waits (a rate above 1000, a flood drained) keeps the stops blocked on its
+// thread all along, and still sees one at once. In a process of its own, the test's single
+// thread, as the program's is.
+TEST(Stop, ReachesARunThatNeverWaits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const Stop stop(Stop::Ending::BySignal);
+        kill(getpid(), SIGTERM);
+        const Clock::time_point start = Clock::now();
+        while (!stop.requested() && Clock::now() - start < std::chrono::seconds(10)) {
+        }
+        std::_Exit(stop.requested() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 // A signal the parent set to be ignored (nohup) is no stop, and stays ignored after the Stop.
 TEST(Stop, LeavesAnIgnoredSignalIgnored) {
