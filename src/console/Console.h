@@ -25,6 +25,14 @@ void printLine(ConsoleStream stream, const char* format, ...)
 #endif
     ;
 
+// Prints each of the lines as it stands, for a block of help text.
+template <std::size_t kCount>
+void printLines(ConsoleStream stream, const char* const (&lines)[kCount]) {
+  for (const char* line : lines) {
+    printLine(stream, "%s", line);
+  }
+}
+
 // Gives lines still queued a moment (a second at most) to reach the console before the process
 // ends.
 void finishConsole();

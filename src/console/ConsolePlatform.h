@@ -22,3 +22,7 @@ void writeNow(ConsoleStream stream, const char* data, std::size_t size);
 
 // Writes the whole line, waiting as long as that takes; only a stream's writing thread calls it.
 void writeWaiting(ConsoleStream stream, const char* data, std::size_t size);
+
+// Readies a stream's writing thread, at its start: it takes no signal of the program's (the
+// stops are another thread's to take).
+void prepareWritingThread();

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,12 @@ const char* const kLineEnd = "\n";
 // A reader that went away makes a write fail with EPIPE instead of ending the process; the
 // program starts no other program, so the setting goes nowhere else.
 void preparePlatformConsole() { std::signal(SIGPIPE, SIG_IGN); }
+
+void prepareWritingThread() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
 
 namespace {
 

@@ -10,6 +10,8 @@ const char* const kLineEnd = "\r\n";
 
 void preparePlatformConsole() {}
 
+void prepareWritingThread() {}  // a console event comes on a thread of Windows' own
+
 namespace {
 
 // The handle behind the C runtime's descriptor, which follows redirection within the process.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "console/ConsolePlatform.h"
+
 bool LineQueues::push(ConsoleStream stream, const char* data, std::size_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
   Queue& queue = queues_[index(stream)];
@@ -23,7 +25,10 @@ bool LineQueues::push(ConsoleStream stream, const char* data, std::size_t size) 
   ++queue.count;
   if (!queue.started) {
     queue.started = true;
-    std::thread([this, stream] { writeForever(stream); }).detach();
+    std::thread([this, stream] {
+      prepareWritingThread();
+      writeForever(stream);
+    }).detach();
   }
   changed_.notify_all();
   return true;

@@ -29,11 +29,24 @@ bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::strin
       why);
 }
 
-bool makeFailsafeFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame) {
-  if (failsafe.mode == Failsafe::Mode::Quiet || last.empty()) {
-    return false;
+bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame) {
+  switch (failsafe.mode) {
+    case Failsafe::Mode::Quiet:
+      return false;
+    case Failsafe::Mode::Hold:
+      if (last.empty()) {
+        return false;
+      }
+      frame = last;  // the storage is reused after the first
+      return true;
+    case Failsafe::Mode::Values:
+      break;
   }
-  frame = last;  // the storage is reused after the first
+  if (last.empty()) {
+    frame.assign(kFrameChannels, kChannelNeutral);
+  } else {
+    frame = last;
+  }
   failsafe.apply(frame);
   return true;
 }

@@ -9,9 +9,9 @@
 // What the receiver gets when the controller goes away (--failsafe), as a radio transmitter lets
 // its user choose: nothing more (quiet, as without the option), the last frame again while the
 // program waits for the controller (hold), or the last frame with some channels set to values of
-// the user's (a list of CHANNEL=VALUE, such as axis2=1000), sent as the last frame before the
-// program ends, at the rate while it waits, and once when it is stopped from outside. Channels
-// are named by their names (ChannelNames.h).
+// the user's (a list of CHANNEL=VALUE, such as axis2=1000), sent at the rate while the stream is
+// not live and as the last frame when the program ends, however it ends. Channels are named by
+// their names (ChannelNames.h).
 struct Failsafe {
   enum class Mode { Quiet, Hold, Values };
   Mode mode = Mode::Quiet;
@@ -34,7 +34,15 @@ struct Failsafe {
 // with why not, in words ("axis9 is no channel", "button0 is not sent with --channels 8").
 bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::string& why);
 
-// The frame that goes out when the controller is gone: the last frame sent with the values in
-// place, or for hold the last frame sent itself. false, making nothing, for quiet and before any
-// frame was sent.
-bool makeFailsafeFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame);
+// What goes out while the stream is not live, for the sender and the guard alike: before the
+// first frame, while the controller or the sender is away, during a safe start. For values, the
+// last frame sent with the values in place, or before any was sent a frame of 1500s (no input)
+// with them; for hold, the last frame sent itself; nothing (false) for quiet, and for hold before
+// any frame was sent.
+bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame);
+
+// What a run's end sends last, once: the values' frame (notLiveFrame), and nothing for hold and
+// quiet, which have no frame of their own to end with.
+inline bool sentAtTheEnd(const Failsafe& failsafe) {
+  return failsafe.mode == Failsafe::Mode::Values;
+}

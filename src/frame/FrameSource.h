@@ -5,13 +5,12 @@
 // happened.
 enum class Take {
   Frame,      // the frame holds a sample to send; more follow
-  LastFrame,  // the frame holds a sample to send, and the source has ended with it
   Recentred,  // the controller was found gone in this refresh: the frame holds the state SDL
               // gives a lost controller (buttons released, axes where SDL first saw them),
               // which goes out only where no failsafe frame takes its place
   Unplugged,  // the controller is gone; the frame is as it was
-  Ended,      // the recording has ended; the frame is as it was
+  Finished,   // the recording is over; the frame is as it was
   Failed,     // the source failed, and says why; the frame is as it was
   Pending,    // a recording read as it comes has no next frame yet; the frame is as it was
-  Held        // the source holds its frame back (a safe start): nothing goes out for it
+  Withheld    // the source keeps this frame back (a safe start with nothing to send meanwhile)
 };

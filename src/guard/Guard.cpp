@@ -1,11 +1,11 @@
 #include "guard/Guard.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "console/Console.h"
-#include "net/DatagramSocket.h"
 #include "net/UdpSender.h"
-#include "wire/FrameCodec.h"
+#include "pacing/Slots.h"
 
 namespace {
 
@@ -19,20 +19,19 @@ long long millisecondsOf(Clock::duration duration) {
 }  // namespace
 
 Guard::Guard(UdpSender& destination, const GuardSettings& settings, std::uint32_t from)
-    : destination_(destination),
-      settings_(settings),
-      from_(from),
-      last_(kFrameChannels, kChannelNeutral),
-      failsafe_(kFrameChannels, kChannelNeutral) {}
+    : destination_(destination), settings_(settings), from_(from) {}
 
 void Guard::start(Clock::time_point now) {
-  printLine(ConsoleStream::Output,
-            "Forwarding frames from %s:%u to %s:%u, %d channels; the failsafe after %d ms of "
-            "silence",
+  char after[64];
+  std::snprintf(after, sizeof after,
+                settings_.failsafe.mode == Failsafe::Mode::Quiet
+                    ? "after %d ms of silence, nothing (--failsafe quiet)"
+                    : "the failsafe after %d ms of silence",
+                settings_.timeoutMs);
+  printLine(ConsoleStream::Output, "Forwarding frames from %s:%u to %s:%u, %d channels; %s",
             settings_.listen, static_cast<unsigned>(settings_.port), settings_.destination,
-            static_cast<unsigned>(settings_.destinationPort), settings_.channels,
-            settings_.timeoutMs);
-  if (settings_.failsafe.mode == Failsafe::Mode::Values) {
+            static_cast<unsigned>(settings_.destinationPort), settings_.channels, after);
+  if (notLiveFrame(settings_.failsafe, last_, failsafe_)) {
     // A vehicle that starts before the controller gets the safe values at once.
     printLine(ConsoleStream::Output,
               "Sending the failsafe frame until the first frame comes: %s, the other channels "
@@ -44,39 +43,99 @@ void Guard::start(Clock::time_point now) {
   }
 }
 
-bool Guard::follows(std::uint32_t address, std::uint16_t port) const {
-  if (state_ == State::NoSender) {
-    return false;
-  }
-  // With --from a sender that starts again, on a new port, is the same one.
-  return address == address_ && (from_ != 0 || port == port_);
-}
-
 void Guard::take(const ReceivedDatagram& datagram, Clock::time_point now) {
-  if (from_ != 0 && datagram.address != from_) {
-    refusals_.refused(datagram.address, datagram.port, Refusals::Why::NotFrom, datagram.size,
-                      followed_, now);
+  const SenderId sender = datagram.sender();
+  if (from_ != 0 && sender.address != from_) {
+    refusals_.refused(sender, Refusals::Why::NotFrom, datagram.size, followedText_, now);
     return;
   }
-  const bool followed = follows(datagram.address, datagram.port);
+  const bool followed = state_ != State::NoSender && sender == followed_;
   if (!followed && state_ == State::Following) {
-    refusals_.refused(datagram.address, datagram.port, Refusals::Why::NotFollowed, datagram.size,
-                      followed_, now);
+    refusals_.refused(sender, Refusals::Why::NotFollowed, datagram.size, followedText_, now);
     return;
   }
   const DecodedDatagram decoded =
       decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes),
                      channelsOfSize(datagram.size));
   if (!decoded.frame || decoded.outOfRange) {
-    refusals_.refused(datagram.address, datagram.port,
-                      decoded.frame ? Refusals::Why::OutOfRange : Refusals::Why::NoFrame,
-                      datagram.size, followed_, now);
+    refusals_.refused(sender, decoded.frame ? Refusals::Why::OutOfRange : Refusals::Why::NoFrame,
+                      datagram.size, followedText_, now);
     return;
   }
-  follow(datagram);
-  const std::size_t count = static_cast<std::size_t>(decoded.count);
-  std::copy(decoded.channels.begin(), decoded.channels.begin() + decoded.count, last_.begin());
-  std::fill(last_.begin() + static_cast<std::ptrdiff_t>(count), last_.end(), kChannelNeutral);
+  if (followed && datagram.arrival < lastFrame_) {
+    return;  // queued apart before the sender was preferred, and older than one forwarded
+  }
+  if (!followed && !takesOver(sender, datagram.arrival, now)) {
+    return;
+  }
+  follow(sender, datagram.arrival, now);
+  forward(decoded, datagram.arrival);
+}
+
+bool Guard::takesOver(SenderId sender, Clock::time_point arrival, Clock::time_point now) {
+  bool fresh = false;
+  Candidate& candidate = candidates_.heard(sender, arrival, fresh).entry;
+  if (candidate.frames == 0 || arrival - candidate.last >= kCandidateReset) {
+    candidate.first = candidate.last = arrival;
+    candidate.frames = 1;
+    return false;  // one frame shows no stream yet
+  }
+  ++candidate.frames;
+  candidate.last = std::max(candidate.last, arrival);
+  const auto meanGap =
+      (candidate.last - candidate.first) / static_cast<Clock::rep>(candidate.frames - 1);
+  if (meanGap < kShortestMeanGap) {
+    refusals_.refused(sender, Refusals::Why::TooFast, 0, followedText_, now);
+    return false;
+  }
+  candidate.reset();  // counted afresh should it ever be a new sender again
+  return true;
+}
+
+bool Guard::sayState(Clock::time_point now) { return states_.full(now); }
+
+void Guard::follow(SenderId sender, Clock::time_point arrival, Clock::time_point now) {
+  const Clock::duration silence = arrival - lastFrame_;
+  char text[kSourceTextSize];
+  sourceText(sender, text);
+  if (state_ == State::NoSender || sender != followed_) {
+    if (state_ == State::NoSender) {
+      if (sayState(now)) {
+        printLine(ConsoleStream::Output, "Following %s", text);
+      }
+    } else if (sayState(now)) {
+      printLine(ConsoleStream::Output, "Following %s in place of %s, silent for %lld ms", text,
+                followedText_, millisecondsOf(silence));
+    }
+    // A new stream, of a rate of its own.
+    windowOpen_ = false;
+    latestPeriod_ = restPeriod_ = Clock::duration{};
+  } else if (state_ == State::Silent) {
+    if (sayState(now)) {
+      printLine(ConsoleStream::Output, "Frames again from %s after %lld ms of silence",
+                followedText_, millisecondsOf(silence));
+    }
+    windowOpen_ = false;  // the silence is no part of its rate
+  }
+  followed_ = sender;
+  std::copy(text, text + sizeof text, followedText_);
+  state_ = State::Following;
+  sendingFailsafe_ = false;
+  lastFrame_ = arrival;
+}
+
+void Guard::forward(const DecodedDatagram& decoded, Clock::time_point arrival) {
+  const auto count = static_cast<std::size_t>(decoded.count);
+  bool moved = last_.empty();
+  if (moved) {
+    last_.assign(kFrameChannels, kChannelNeutral);  // the storage, once
+  }
+  for (std::size_t channel = 0; channel < last_.size(); ++channel) {
+    const std::uint16_t value = channel < count ? decoded.channels[channel] : kChannelNeutral;
+    moved = moved || value != last_[channel];
+    last_[channel] = value;
+  }
+  noteRate(arrival, moved);
   if (destination_.send(last_)) {
     failures_.passed();
   } else {
@@ -84,51 +143,42 @@ void Guard::take(const ReceivedDatagram& datagram, Clock::time_point now) {
   }
 }
 
-void Guard::follow(const ReceivedDatagram& datagram) {
-  const Clock::duration silence = datagram.arrival - lastFrame_;
-  char sender[kSourceTextSize];
-  sourceText(datagram.address, datagram.port, sender);
-  if (!follows(datagram.address, datagram.port)) {
-    if (state_ == State::NoSender) {
-      printLine(ConsoleStream::Output, "Following %s", sender);
-    } else {
-      printLine(ConsoleStream::Output, "Following %s in place of %s, silent for %lld ms", sender,
-                followed_, millisecondsOf(silence));
+void Guard::noteRate(Clock::time_point arrival, bool moved) {
+  if (!windowOpen_) {
+    windowOpen_ = true;
+    windowStart_ = arrival;
+    windowGaps_ = 0;
+    windowMoved_ = false;
+    return;
+  }
+  ++windowGaps_;
+  windowMoved_ = windowMoved_ || moved;
+  if (arrival - windowStart_ >= kRateWindow) {
+    latestPeriod_ = (arrival - windowStart_) / static_cast<Clock::rep>(windowGaps_);
+    if (!windowMoved_) {
+      restPeriod_ = latestPeriod_;
     }
-    gapCount_ = 0;  // a new stream, of a rate of its own
-  } else if (state_ == State::Silent) {
-    printLine(ConsoleStream::Output, "Frames again from %s after %lld ms of silence", followed_,
-              millisecondsOf(silence));
-  } else {
-    noteGap(silence);
+    windowStart_ = arrival;
+    windowGaps_ = 0;
+    windowMoved_ = false;
   }
-  address_ = datagram.address;
-  port_ = datagram.port;  // with --from, a sender that started again on a new port
-  std::copy(sender, sender + sizeof sender, followed_);
-  state_ = State::Following;
-  sendingFailsafe_ = false;
-  lastFrame_ = datagram.arrival;
 }
 
-void Guard::noteGap(Clock::duration gap) {
-  gaps_[gapCount_ % gaps_.size()] = gap;
-  ++gapCount_;
-}
-
-std::chrono::nanoseconds Guard::period() const {
+Clock::duration Guard::period() const {
   if (settings_.frequency > 0) {
-    return std::chrono::nanoseconds(1'000'000'000 / settings_.frequency);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+           settings_.frequency;
   }
-  if (gapCount_ == 0) {
+  Clock::duration measured = restPeriod_.count() > 0     ? restPeriod_
+                             : latestPeriod_.count() > 0 ? latestPeriod_
+                                                         : Clock::duration{};
+  if (measured.count() == 0 && windowOpen_ && windowGaps_ > 0) {
+    measured = (lastFrame_ - windowStart_) / static_cast<Clock::rep>(windowGaps_);
+  }
+  if (measured.count() == 0) {
     return kDefaultPeriod;
   }
-  // The median of the stream's last gaps: a late frame or two changes nothing.
-  std::array<Clock::duration, 15> sorted = gaps_;
-  const std::size_t count = std::min(gapCount_, sorted.size());
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count / 2),
-                   sorted.begin() + static_cast<std::ptrdiff_t>(count));
-  return std::clamp<std::chrono::nanoseconds>(sorted[count / 2], std::chrono::milliseconds(1),
-                                              std::chrono::seconds(1));
+  return std::clamp<Clock::duration>(measured, kShortestMeasuredPeriod, kLongestMeasuredPeriod);
 }
 
 void Guard::tick(Clock::time_point now) {
@@ -136,32 +186,41 @@ void Guard::tick(Clock::time_point now) {
       now - lastFrame_ >= std::chrono::milliseconds(settings_.timeoutMs)) {
     state_ = State::Silent;
     period_ = period();
-    switch (settings_.failsafe.mode) {
-      case Failsafe::Mode::Values:
-        printLine(ConsoleStream::Output,
-                  "No frame from %s for %d ms: sending the failsafe frame, %s, the other "
-                  "channels as last forwarded",
-                  followed_, settings_.timeoutMs, settings_.failsafe.text);
-        break;
-      case Failsafe::Mode::Hold:
-        printLine(ConsoleStream::Output, "No frame from %s for %d ms: sending the last frame again",
-                  followed_, settings_.timeoutMs);
-        break;
-      case Failsafe::Mode::Quiet:
-        printLine(ConsoleStream::Output, "No frame from %s for %d ms", followed_,
-                  settings_.timeoutMs);
-        break;
+    if (sayState(now)) {
+      switch (settings_.failsafe.mode) {
+        case Failsafe::Mode::Values:
+          printLine(ConsoleStream::Output,
+                    "No frame from %s for %d ms: sending the failsafe frame, %s, the other "
+                    "channels as last forwarded",
+                    followedText_, settings_.timeoutMs, settings_.failsafe.text);
+          break;
+        case Failsafe::Mode::Hold:
+          printLine(ConsoleStream::Output,
+                    "No frame from %s for %d ms: sending the last frame again", followedText_,
+                    settings_.timeoutMs);
+          break;
+        case Failsafe::Mode::Quiet:
+          printLine(ConsoleStream::Output, "No frame from %s for %d ms", followedText_,
+                    settings_.timeoutMs);
+          break;
+      }
     }
     sendingFailsafe_ = settings_.failsafe.mode != Failsafe::Mode::Quiet;
     nextFailsafe_ = now;
   }
   if (sendingFailsafe_ && now >= nextFailsafe_) {
     sendFailsafe();
-    do {
-      nextFailsafe_ += period_;
-    } while (nextFailsafe_ <= now);
+    nextFailsafe_ = nextSlot(nextFailsafe_, period_, now);
   }
   refusals_.tellDue(now);
+  if (states_.countDue(now)) {
+    tellStates(now);
+  }
+}
+
+void Guard::tellStates(Clock::time_point now) {
+  printLine(ConsoleStream::Output, "The stream followed changed state %llu more time(s)",
+            static_cast<unsigned long long>(states_.takeCount(now)));
 }
 
 Clock::time_point Guard::nextDue() const {
@@ -176,7 +235,7 @@ Clock::time_point Guard::nextDue() const {
 }
 
 void Guard::sendFailsafe() {
-  if (!makeFailsafeFrame(settings_.failsafe, last_, failsafe_)) {
+  if (!notLiveFrame(settings_.failsafe, last_, failsafe_)) {
     return;
   }
   if (destination_.send(failsafe_)) {
@@ -186,13 +245,15 @@ void Guard::sendFailsafe() {
   }
 }
 
-void Guard::stopped() {
-  if (settings_.failsafe.mode == Failsafe::Mode::Values) {
-    printLine(ConsoleStream::Output,
-              "Sending the failsafe frame: %s, the other channels as last forwarded",
-              settings_.failsafe.text);
+void Guard::stopped(Clock::time_point now) {
+  if (sentAtTheEnd(settings_.failsafe)) {
+    printLine(ConsoleStream::Output, "Sending the failsafe frame: %s, the other channels %s",
+              settings_.failsafe.text, last_.empty() ? "at 1500" : "as last forwarded");
     sendFailsafe();
   }
   failures_.finish();
-  refusals_.finish();
+  refusals_.finish(now);
+  if (states_.untold() > 0) {
+    tellStates(now);
+  }
 }

@@ -1,36 +1,54 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 
+#include "console/LineLimit.h"
 #include "frame/ChannelFrame.h"
 #include "guard/GuardSettings.h"
 #include "guard/Refusals.h"
-#include "net/FailureReport.h"
-
 #include "net/DatagramSocket.h"
+#include "net/FailureReport.h"
+#include "net/Senders.h"
+#include "wire/FrameCodec.h"
 
 class UdpSender;
 
-// What the guard decides, for each datagram and as time passes, and the lines that say so. It
-// follows one sender: the first whose frame it takes, or, with --from, any port of that address
-// only; once that sender has been silent for the timeout, the next one heard may take over. Each
-// frame of the sender followed goes to the destination at once, of the destination's channels
-// (those a frame lacks at rest). Datagrams of anyone else, those that are no frame and frames
-// with a value outside 1000..2000 never do (Refusals). When no frame of the sender followed has
-// come for the timeout, the failsafe frame goes out at the rate until frames come again:
-// --failsafe's values over the last frame forwarded, or that frame itself (hold), or nothing
-// (quiet); before the first frame, values go out over a centred frame. The rate is the
-// frequency asked for, or else the stream's own as it came, or 50 a second.
+// What the guard decides, for each datagram and as time passes, and the lines that say so.
+//
+// It follows one sender, by address and port (with --from, one on that address only). A sender
+// is followed once its frames come as a stream's do: two or more whose mean gap is
+// kShortestMeanGap or more, so at most about GuardSettings::kFastestStream a second; a flood of
+// frames never is. Another sender takes over only once the one followed has been silent for the
+// timeout, by the same rule. Each frame of the sender followed goes to the destination at once,
+// of the destination's channels (those a frame lacks at rest); one that arrived before the last
+// one forwarded (queued apart) is stale and dropped. Datagrams of anyone else, those that are no
+// frame and frames with a value outside 1000..2000 never go (Refusals).
+//
+// When no frame of the sender followed has come for the timeout, what goes out while the stream
+// is not live (notLiveFrame) goes out at the rate, on slots that a late look never makes a burst
+// of (nextSlot), until frames come again; with values, also before the first frame. The rate is
+// the frequency asked for, or else the stream's own at rest: its frames a second over the last
+// kRateWindow in which no frame changed (else over the last window at all), held to
+// kShortestMeasuredPeriod..kLongestMeasuredPeriod, or kDefaultPeriod before it showed one. The
+// lines a sender can cause (its coming, its silences, its return) are limited as the refusals
+// are (LineLimit).
 //
 // Call start() once, then take() for each datagram and tick() whenever nextDue() has come; the
-// destination's sender outlives the guard.
+// destination's sender and the settings outlive the guard.
 class Guard {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kDefaultPeriod{20};
+  static constexpr std::chrono::milliseconds kShortestMeasuredPeriod{10};
+  static constexpr std::chrono::seconds kLongestMeasuredPeriod{1};
+  static constexpr std::chrono::seconds kRateWindow{1};
+  // 1000 frames a second, with room for the jitter of their arrivals.
+  static constexpr std::chrono::microseconds kShortestMeanGap{900};
+  // A new sender unheard for this long is counted afresh: twice the longest period a sender has.
+  static constexpr std::chrono::seconds kCandidateReset{2};
+  static constexpr std::size_t kCandidates = 16;
 
   // from is --from's address (network byte order), or 0 for any.
   Guard(UdpSender& destination, const GuardSettings& settings, std::uint32_t from);
@@ -43,33 +61,50 @@ class Guard {
   // When tick() has something to do next: the silence's start, or the next failsafe frame.
   Clock::time_point nextDue() const;
   // A stop from outside: the failsafe frame once more, with values, and the untold counts.
-  void stopped();
+  void stopped(Clock::time_point now);
+
+  // The sender followed, for the socket to prefer; none (0:0) before the first.
+  SenderId followed() const { return state_ == State::NoSender ? SenderId{} : followed_; }
 
  private:
   enum class State { NoSender, Following, Silent };
+  struct Candidate {
+    Clock::time_point first{};  // the arrivals of its first and its latest frame
+    Clock::time_point last{};
+    std::uint64_t frames = 0;  // since first
+    void reset() { frames = 0; }
+  };
 
-  bool follows(std::uint32_t address, std::uint16_t port) const;
-  void follow(const ReceivedDatagram& datagram);  // the sender of a frame about to be forwarded
+  bool takesOver(SenderId sender, Clock::time_point arrival, Clock::time_point now);
+  void follow(SenderId sender, Clock::time_point arrival, Clock::time_point now);
+  void forward(const DecodedDatagram& decoded, Clock::time_point arrival);
+  void noteRate(Clock::time_point arrival, bool moved);
   void sendFailsafe();
-  std::chrono::nanoseconds period() const;
-  void noteGap(Clock::duration gap);
+  Clock::duration period() const;
+  bool sayState(Clock::time_point now);    // whether a state line may be said now
+  void tellStates(Clock::time_point now);  // the count of those that were not
 
   UdpSender& destination_;
   const GuardSettings& settings_;
   const std::uint32_t from_;
   State state_ = State::NoSender;
-  std::uint32_t address_ = 0;  // the sender followed, with port_, from the first frame on
-  std::uint16_t port_ = 0;
-  char followed_[kSourceTextSize] = "";  // its text
-  Clock::time_point lastFrame_{};        // its last frame's arrival; valid while following
-  Clock::time_point nextFailsafe_{};     // while the failsafe frame goes out
+  SenderId followed_;  // from the first frame forwarded on
+  char followedText_[kSourceTextSize] = "";
+  Clock::time_point lastFrame_{};     // its last frame's arrival; valid while following
+  Clock::time_point nextFailsafe_{};  // while the failsafe frame goes out
   bool sendingFailsafe_ = false;
-  ChannelFrame last_;      // the last frame forwarded, or a centred one before the first
-  ChannelFrame failsafe_;  // made from last_ when it is sent
-  // The stream's last gaps, for its rate: a ring, filled from the first.
-  std::array<Clock::duration, 15> gaps_{};
-  std::size_t gapCount_ = 0;
   Clock::duration period_{};  // the rate a silence began with
+  ChannelFrame last_;         // the last frame forwarded; empty before the first
+  ChannelFrame failsafe_;     // made when it is sent
+  // The stream's rate: a window from a frame to the first frame kRateWindow later.
+  bool windowOpen_ = false;
+  Clock::time_point windowStart_{};
+  std::uint64_t windowGaps_ = 0;
+  bool windowMoved_ = false;        // a frame in it differed from the one before
+  Clock::duration latestPeriod_{};  // of the last window; zero before one closed
+  Clock::duration restPeriod_{};    // of the last window in which nothing changed
+  SenderTable<Candidate, kCandidates> candidates_;
   Refusals refusals_;
   FailureReport failures_;
+  LineLimit states_;
 };

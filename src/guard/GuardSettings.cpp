@@ -11,19 +11,6 @@ namespace {
 
 constexpr const char* kUsage = "[options] address port [frequency]";
 
-// Decimal digits only, from lowest to highest.
-bool readWhole(const char* text, long lowest, long highest, long& value) {
-  value = 0;
-  int digits = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = value * 10 + (*text - '0');
-    if (++digits > 6) {
-      return false;
-    }
-  }
-  return digits > 0 && *text == '\0' && value >= lowest && value <= highest;
-}
-
 }  // namespace
 
 bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
@@ -64,8 +51,8 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   }
   long value = 0;
   if (timeout != nullptr) {
-    if (!readWhole(timeout, GuardSettings::kShortestTimeoutMs, GuardSettings::kLongestTimeoutMs,
-                   value)) {
+    if (!readWholeNumber(timeout, GuardSettings::kShortestTimeoutMs,
+                         GuardSettings::kLongestTimeoutMs, value)) {
       printLine(ConsoleStream::Error, "Invalid timeout: %s (%d to %d milliseconds)", timeout,
                 GuardSettings::kShortestTimeoutMs, GuardSettings::kLongestTimeoutMs);
       return false;
@@ -90,8 +77,11 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
     return false;
   }
   if (plain == 3) {
-    if (!readWhole(argv[first + 2], 1, 1000, value)) {
-      printLine(ConsoleStream::Error, "Invalid frequency: %s (1 to 1000)", argv[first + 2]);
+    // A new command line, so read strictly: unlike the sender's, whose frequency is read as atol
+    // reads it for the command lines it always took, "10Hz" here is refused, not 10.
+    if (!readWholeNumber(argv[first + 2], 1, GuardSettings::kFastestStream, value)) {
+      printLine(ConsoleStream::Error, "Invalid frequency: %s (1 to %d)", argv[first + 2],
+                GuardSettings::kFastestStream);
       return false;
     }
     settings.frequency = static_cast<int>(value);
@@ -104,28 +94,29 @@ void printGuardHelp(const char* program) {
   static const char* const kLines[] = {
       "Takes joystick-udp's frames on UDP port 1066 of every local address, and forwards",
       "each frame of the sender it follows at once to port <port> of <address> (IPv4",
-      "number text or a name), as a frame of the channels the receiver there takes.",
-      "When no frame has come for the timeout, it sends the failsafe frame there,",
-      "[frequency] times a second (default: the stream's own rate, or 50), until",
-      "frames come again. Ctrl+C, SIGTERM, SIGHUP and SIGQUIT end it, with the",
-      "failsafe frame once.",
+      "number text or a name, waited for until it resolves), as a frame of the channels",
+      "the receiver there takes. It follows the first sender, by address and port, whose",
+      "frames come as a stream does (at most 1000 a second); another takes over only",
+      "after that one has been silent for the timeout. When no frame has come for the",
+      "timeout, it sends what --failsafe says there, [frequency] times a second",
+      "(default: the rate the stream had at rest, at most 100, or 50), until frames",
+      "come again. Ctrl+C, SIGTERM, SIGHUP and SIGQUIT end it; with --failsafe's",
+      "values, the failsafe frame goes out once first.",
       "",
       "Options:",
       "  --listen <address>  take frames on this local address only (default 0.0.0.0)",
       "  --port <n>          take frames on this UDP port instead of 1066",
       "  --channels <n>      forward frames of 8, 16 or 24 channels (default 24)",
-      "  --from <address>    follow only this sender's address, from any port; by",
-      "                      default the first sender heard",
+      "  --from <address>    follow only senders on this address (a port of it takes",
+      "                      over as any other sender does); by default any",
       "  --timeout <ms>      the silence after which the failsafe begins, 20 to 60000",
       "                      (default 500)",
       "  --failsafe <what>   what goes out while the stream is silent: CHANNEL=VALUE,...",
       "                      (the last frame forwarded with those set; before the first,",
-      "                      a centred frame with them), hold (the last frame again) or",
+      "                      a frame of 1500s with them), hold (the last frame again) or",
       "                      quiet (nothing, the default); channels axis0..axis7,",
       "                      button0..button15",
   };
-  for (const char* line : kLines) {
-    printLine(ConsoleStream::Output, "%s", line);
-  }
+  printLines(ConsoleStream::Output, kLines);
   OptionParser::printOwnHelp(20);
 }

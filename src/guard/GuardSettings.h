@@ -12,6 +12,10 @@ struct GuardSettings {
   static constexpr int kDefaultTimeoutMs = 500;
   static constexpr int kShortestTimeoutMs = 20;
   static constexpr int kLongestTimeoutMs = 60000;
+  // The fastest stream the guard follows, frames a second: a sender's at 1000 Hz and
+  // --on-change's at most; a sender whose frames come faster is flooding, and never followed. It
+  // is the highest failsafe rate that may be asked for too.
+  static constexpr int kFastestStream = 1000;
 
   const char* program = "joystick-udp-guard";  // argument 0, for the usage and help lines
   bool help = false;
@@ -24,11 +28,11 @@ struct GuardSettings {
   Failsafe failsafe;                    // --failsafe
   const char* destination = nullptr;    // where the frames go, as typed
   std::uint16_t destinationPort = 0;
-  int frequency = 0;  // the failsafe frame's rate in Hz; 0: the stream's own, or 50
+  int frequency = 0;  // the failsafe frame's rate in Hz; 0: the stream's own at rest, or 50
 };
 
-// Reads the command line in the options grammar both other programs share; prints why and
-// returns false for anything it cannot take.
+// Reads the command line in the option grammar the programs share; prints why and returns false
+// for anything it cannot take.
 bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings);
 
 void printGuardHelp(const char* program);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include "console/Console.h"
 #include "guard/Guard.h"
@@ -13,6 +12,7 @@
 #include "net/AddressLookup.h"
 #include "net/DatagramSocket.h"
 #include "net/UdpSender.h"
+#include "options/NameWait.h"
 #include "options/ProgramArguments.h"
 #include "stop/Stop.h"
 
@@ -22,6 +22,43 @@ using Clock = Guard::Clock;
 
 // How long a wait lasts at most, so that counts untold are told.
 constexpr std::chrono::seconds kLongestWait{1};
+
+constexpr const char* kOneReceiver =
+    "The guard forwards to one receiver: a broadcast address is no destination";
+
+// --from's address, waited for while it is a name that does not resolve yet; false after saying
+// why it can never be one.
+bool readFrom(const char* text, std::uint32_t& from) {
+  const char* why = "";
+  switch (lookUpAddress(text, from, why)) {
+    case Lookup::Found:
+      return true;
+    case Lookup::NotFound:
+      awaitName(text, why, [text, &from] {
+        const char* reason = "";
+        return lookUpAddress(text, from, reason) == Lookup::Found;
+      });
+      return true;
+    case Lookup::AllOnes:
+    case Lookup::NotAnAddress:
+      break;
+  }
+  printLine(ConsoleStream::Error, "Invalid address: %s", text);
+  return false;
+}
+
+// Whether what the guard sends to the destination would come back to itself: the destination is
+// its listening address and port, or one of this machine's addresses on its port while it
+// listens on all of them.
+bool comesBack(const GuardSettings& settings, const UdpSender& destination) {
+  std::uint32_t listen = 0;
+  const char* why = "";
+  if (settings.destinationPort != settings.port ||
+      lookUpAddress(settings.listen, listen, why) != Lookup::Found) {
+    return false;
+  }
+  return destination.address() == listen || (listen == 0 && isLocalAddress(destination.address()));
+}
 
 int run(int argc, char* argv[]) {
   GuardSettings settings;
@@ -36,10 +73,35 @@ int run(int argc, char* argv[]) {
     printLine(ConsoleStream::Output, "joystick-udp-guard %s", JOYSTICK_UDP_VERSION);
     return 0;
   }
+  // Names are waited for before the guard listens, so that nothing queues meanwhile to be
+  // forwarded late.
   std::uint32_t from = 0;
-  const char* reason = "";
-  if (settings.from != nullptr && lookUpAddress(settings.from, from, reason) != Lookup::Found) {
-    printLine(ConsoleStream::Error, "Invalid address: %s", settings.from);
+  if (settings.from != nullptr && !readFrom(settings.from, from)) {
+    return 1;
+  }
+  UdpSender destination(settings.destination, settings.destinationPort, false, settings.channels,
+                        UdpSender::Unresolved::TryAgain);
+  if (destination.awaitingName()) {
+    awaitName(settings.destination, destination.lookupFailure(),
+              [&destination] { return destination.lookUpAgain(); });
+  }
+  if (!destination.usable()) {
+    printLine(ConsoleStream::Error, "%s", destination.failure().c_str());
+    if (destination.needsBroadcast()) {
+      printLine(ConsoleStream::Error, "%s", kOneReceiver);
+    }
+    return 1;
+  }
+  if (destination.sendsToBroadcast()) {
+    printLine(ConsoleStream::Error, "Invalid address: %s", settings.destination);
+    printLine(ConsoleStream::Error, "%s", kOneReceiver);
+    return 1;
+  }
+  if (comesBack(settings, destination)) {
+    printLine(ConsoleStream::Error,
+              "Invalid address: %s: port %u there is the guard's own, so what it sends would "
+              "come back to it",
+              settings.destination, static_cast<unsigned>(settings.destinationPort));
     return 1;
   }
   DatagramSocket socket;
@@ -48,45 +110,42 @@ int run(int argc, char* argv[]) {
     printLine(ConsoleStream::Error, "%s", why.c_str());
     return 1;
   }
-  UdpSender destination(settings.destination, settings.destinationPort, false, settings.channels);
-  if (!destination.usable()) {
-    return 1;
-  }
   // From here on a stop sends the failsafe frame before the guard ends.
-  Stop stop(Stop::Ending::BySignal);
+  Stop stop(Stop::Exit::BySignal);
   Guard guard(destination, settings, from);
   guard.start(Clock::now());
+  SenderId preferred;
   while (!stop.requested()) {
     const Clock::time_point now = Clock::now();
     const Clock::time_point due = std::min(guard.nextDue(), now + kLongestWait);
     if (due > now) {
       stop.sleepFor(due - now, socket.readyHandle());
     }
-    // Everything queued, a batch at a time, each frame forwarded as it is taken.
-    std::size_t count = DatagramSocket::kBatch;
-    while (count == DatagramSocket::kBatch && !stop.requested() && (count = socket.receive()) > 0) {
-      for (std::size_t i = 0; i < count; ++i) {
-        guard.take(socket.datagram(i), Clock::now());
-      }
-    }
+    // What is queued, each frame forwarded as it is taken; the sender followed comes first.
+    socket.drain(
+        guard.nextDue(), [&stop] { return !stop.requested(); },
+        [&](std::size_t count) {
+          const Clock::time_point taken = Clock::now();
+          for (std::size_t i = 0; i < count; ++i) {
+            guard.take(socket.datagram(i), taken);
+          }
+          if (guard.followed() != preferred) {
+            preferred = guard.followed();
+            socket.prefer(preferred);
+          }
+        });
     guard.tick(Clock::now());
   }
-  guard.stopped();
+  guard.stopped(Clock::now());
   finishConsole();
-  stop.end();
+  stop.exitByStop();
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   prepareConsole();
-  std::vector<std::string> arguments = programArguments(argc, argv);
-  std::vector<char*> pointers;
-  for (std::string& argument : arguments) {
-    pointers.push_back(argument.data());
-  }
-  pointers.push_back(nullptr);
-  const int status = run(static_cast<int>(arguments.size()), pointers.data());
+  const int status = runWithProgramArguments(argc, argv, run);
   finishConsole();
   return status;
 }

@@ -40,5 +40,5 @@ class Requests {
   void clearWakeUp() const { stop_.clearWake(); }
 
  private:
-  Stop stop_{Stop::Ending::WithStatus};
+  Stop stop_{Stop::Exit::WithStatus};
 };

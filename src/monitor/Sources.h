@@ -5,30 +5,24 @@
 #include <cstdint>
 
 #include "monitor/LinkStats.h"
-#include "net/DatagramSocket.h"
+#include "net/Senders.h"
 
 // The senders heard, each with its own stats, so that two senders on one port show as two and
-// their figures never blend. It tracks the kTracked most recently heard; a new sender takes the
-// place of the one heard longest ago. Its memory is fixed when it is made.
+// their figures never blend: the kTracked most recently heard (SenderTable). Its memory is fixed
+// when it is made.
 class Sources {
  public:
   static constexpr std::size_t kTracked = 8;
+  using Table = SenderTable<LinkStats, kTracked>;
+  using Source = Table::Place;  // sender, heard (the latest arrival) and entry (the stats)
 
-  struct Source {
-    std::uint32_t address = 0;  // network byte order, as a socket address holds it
-    std::uint16_t port = 0;     // network byte order
-    LinkStats::Clock::time_point lastHeard{};
-    LinkStats stats;
-    bool used = false;
-  };
-
-  // Records a datagram from address:port (network byte order) and returns its sender's entry.
-  Source& heard(std::uint32_t address, std::uint16_t port, LinkStats::Clock::time_point arrival);
+  // Records a datagram from the sender and returns its place.
+  Source& heard(SenderId sender, LinkStats::Clock::time_point arrival);
 
   // Senders heard within the second before now, newest first, at most kTracked; the count.
   std::size_t recent(LinkStats::Clock::time_point now,
                      std::array<const Source*, kTracked>& newestFirst) const;
 
  private:
-  std::array<Source, kTracked> sources_;
+  Table table_;
 };

@@ -49,9 +49,7 @@ void printHelp(const char* program) {
       "  --record <file> write the frames of the first sender heard to a new file,",
       "                  a recording that joystick-udp --replay sends again",
   };
-  for (const char* line : kLines) {
-    printLine(ConsoleStream::Output, "%s", line);
-  }
+  printLines(ConsoleStream::Output, kLines);
   OptionParser::printOwnHelp(16);
 }
 
@@ -107,44 +105,48 @@ void runPlain(DatagramSocket& socket, int channels, const Requests& requests,
   static char lines[DatagramSocket::kBatch * kPlainLineCapacity];
   const Clock::time_point started = Clock::now();
   char source[kSourceTextSize] = "";
-  std::uint32_t lastAddress = 0;  // whose text source holds
-  std::uint16_t lastPort = 0;
+  SenderId last;  // whose text source holds
   bool failureTold = false;
+  bool readerGone = false;
   while (!requests.stop()) {
     if (!waitForDatagram(socket, requests, kRedrawMs)) {
       continue;
     }
-    // A batch that is not full emptied the queue, so the next is waited for; a stop request is
-    // seen between batches however long a flood lasts.
-    std::size_t count = DatagramSocket::kBatch;
-    while (count == DatagramSocket::kBatch && !requests.stop() && (count = socket.receive()) > 0) {
-      std::size_t used = 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        const ReceivedDatagram& datagram = socket.datagram(i);
-        if (datagram.address != lastAddress || datagram.port != lastPort || source[0] == '\0') {
-          sourceText(datagram.address, datagram.port, source);
-          lastAddress = datagram.address;
-          lastPort = datagram.port;
-        }
-        const auto since =
-            std::chrono::duration_cast<std::chrono::milliseconds>(datagram.arrival - started);
-        const DecodedDatagram decoded = decode(datagram, channels);
-        if (!decoded.frame) {
-          hints.tell(datagram.size);
-        }
-        recording.take(datagram, decoded);
-        used += plainLine(lines + used, since.count(), source, datagram.size, decoded);
-      }
-      if (!output.write(lines, used) && !requests.stop()) {
-        if (errno == EPIPE) {
-          return;  // the reader went away, as at the end of "| head": the monitor ends quietly
-        }
-        if (!failureTold) {
-          printLine(ConsoleStream::Error, "Cannot write to standard output: %s",
-                    std::strerror(errno));
-          failureTold = true;
-        }
-      }
+    // Batches until the queue is empty, each written at once; a stop request is seen between
+    // batches however long a flood lasts.
+    socket.drain(
+        Clock::time_point::max(), [&requests] { return !requests.stop(); },
+        [&](std::size_t count) {
+          std::size_t used = 0;
+          for (std::size_t i = 0; i < count; ++i) {
+            const ReceivedDatagram& datagram = socket.datagram(i);
+            if (datagram.sender() != last || source[0] == '\0') {
+              sourceText(datagram.sender(), source);
+              last = datagram.sender();
+            }
+            const auto since =
+                std::chrono::duration_cast<std::chrono::milliseconds>(datagram.arrival - started);
+            const DecodedDatagram decoded = decode(datagram, channels);
+            if (!decoded.frame) {
+              hints.tell(datagram.size);
+            }
+            recording.take(datagram, decoded);
+            used += plainLine(lines + used, since.count(), source, datagram.size, decoded);
+          }
+          if (!output.write(lines, used) && !requests.stop()) {
+            if (errno == EPIPE) {
+              readerGone = true;
+              return;
+            }
+            if (!failureTold) {
+              printLine(ConsoleStream::Error, "Cannot write to standard output: %s",
+                        std::strerror(errno));
+              failureTold = true;
+            }
+          }
+        });
+    if (readerGone) {
+      return;  // the reader went away, as at the end of "| head": the monitor ends quietly
     }
   }
 }
@@ -164,19 +166,19 @@ void describeSenders(const Sources& sources, Sources::Source* latest, Clock::tim
   std::size_t shown = 0;
   for (std::size_t i = 0; i < facts.senders && shown < 2; ++i) {
     if (recent[i] != latest) {
-      sourceText(recent[i]->address, recent[i]->port, text);
+      sourceText(recent[i]->sender, text);
       facts.otherSenders += (shown++ > 0 ? ", " : "") + std::string(text);
     }
   }
   if (latest == nullptr) {
     return;
   }
-  sourceText(latest->address, latest->port, text);
+  sourceText(latest->sender, text);
   facts.source = text;
-  facts.silent = latest->stats.silent(now);
-  facts.rateHz = latest->stats.rate(now);
-  facts.medianGapMs = milliseconds(latest->stats.medianGap(now));
-  facts.worstGapMs = milliseconds(latest->stats.worstGap(now));
+  facts.silent = latest->entry.silent(now);
+  facts.rateHz = latest->entry.rate(now);
+  facts.medianGapMs = milliseconds(latest->entry.medianGap(now));
+  facts.worstGapMs = milliseconds(latest->entry.worstGap(now));
 }
 
 // Gives the shell its screen back, stops, and takes the screen again when continued.
@@ -217,28 +219,28 @@ void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, 
       waitForDatagram(socket, requests,
                       static_cast<int>(std::min<std::int64_t>(untilDraw.count(), kRedrawMs)));
     }
-    // Batches until the queue is empty (a batch that is not full) or the screen is due, so a
-    // flood never stops redraws; a request is seen between batches.
-    std::size_t count = DatagramSocket::kBatch;
-    while (count == DatagramSocket::kBatch && !requests.stop() && Clock::now() < nextDraw &&
-           (count = socket.receive()) > 0) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const ReceivedDatagram& datagram = socket.datagram(i);
-        const DecodedDatagram decoded = decode(datagram, channels);
-        recording.take(datagram, decoded);
-        ++facts.datagrams;
-        facts.malformed += decoded.frame ? 0 : 1;
-        facts.outOfRange += decoded.outOfRange ? 1 : 0;
-        latest = &sources.heard(datagram.address, datagram.port, datagram.arrival);
-        if (decoded.frame) {
-          facts.channels = decoded.channels;
-          facts.haveFrame = true;
-          facts.otherFrameChannels = 0;
-        } else if (const int other = hints.otherFrame(datagram.size)) {
-          facts.otherFrameChannels = other;
-        }
-      }
-    }
+    // Batches until the queue is empty or the screen is due, so a flood never stops redraws; a
+    // request is seen between batches.
+    socket.drain(
+        nextDraw, [&requests] { return !requests.stop(); },
+        [&](std::size_t count) {
+          for (std::size_t i = 0; i < count; ++i) {
+            const ReceivedDatagram& datagram = socket.datagram(i);
+            const DecodedDatagram decoded = decode(datagram, channels);
+            recording.take(datagram, decoded);
+            ++facts.datagrams;
+            facts.malformed += decoded.frame ? 0 : 1;
+            facts.outOfRange += decoded.outOfRange ? 1 : 0;
+            latest = &sources.heard(datagram.sender(), datagram.arrival);
+            if (decoded.frame) {
+              facts.channels = decoded.channels;
+              facts.haveFrame = true;
+              facts.otherFrameChannels = 0;
+            } else if (const int other = hints.otherFrame(datagram.size)) {
+              facts.otherFrameChannels = other;
+            }
+          }
+        });
     const Clock::time_point now = Clock::now();
     if (requests.stop() || (now < nextDraw && !redraw)) {
       continue;
@@ -334,13 +336,9 @@ int run(int argc, char* argv[], Requests& requests) {
 int main(int argc, char* argv[]) {
   Requests requests;  // a stop request is taken from the first moment
   prepareConsole();   // a reader that goes away costs lines, not the monitor
-  std::vector<std::string> arguments = programArguments(argc, argv);
-  std::vector<char*> pointers;
-  for (std::string& argument : arguments) {
-    pointers.push_back(argument.data());
-  }
-  pointers.push_back(nullptr);
-  const int status = run(static_cast<int>(arguments.size()), pointers.data(), requests);
+  const int status = runWithProgramArguments(argc, argv, [&requests](int count, char* arguments[]) {
+    return run(count, arguments, requests);
+  });
   finishConsole();  // lines to a terminal are still on their way
   requests.over(status);
   return status;

@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
 #include <string>
+
+#include "net/Senders.h"
 
 // When a datagram arrived, on the steady clock. A kernel stamps arrivals on the system clock,
 // which a correction may step, so a stamp counts by its age when it is read (realNow, steadyNow
@@ -21,6 +22,9 @@ std::chrono::steady_clock::time_point steadyArrival(
 // kSourceTextSize bytes.
 inline constexpr std::size_t kSourceTextSize = 22;
 void sourceText(std::uint32_t address, std::uint16_t port, char* text);
+inline void sourceText(SenderId sender, char* text) {
+  sourceText(sender.address, sender.port, text);
+}
 
 // One datagram as the receiving side keeps it: its first bytes (enough to tell a frame from
 // anything else), its real size, its sender and when it arrived.
@@ -31,6 +35,8 @@ struct ReceivedDatagram {
   std::uint32_t address = 0;  // the sender, network byte order
   std::uint16_t port = 0;     // network byte order
   std::chrono::steady_clock::time_point arrival{};
+
+  SenderId sender() const { return {address, port}; }
 };
 
 // Owns one UDP socket bound to a local IPv4 address and port, with a receive buffer sized for a
@@ -38,6 +44,13 @@ struct ReceivedDatagram {
 // side's, for the monitor and the guard. Call bind() first; the other calls need it to have
 // succeeded. One file per system (recvmmsg with the kernel's stamps and drop count on Linux;
 // Windows Sockets, which tell neither).
+//
+// One sender may be preferred (prefer()): on Linux its datagrams then come to a second socket of
+// their own, bound to the same address and port and connected to that sender, which the system
+// fills before the first and receive() empties first, so that no flood from others delays or
+// drops them. Windows hands each datagram for a port to one of the sockets bound to it at random
+// (Microsoft's documentation of SO_REUSEADDR), so there the preference is only kept for the
+// record, and the caller's time bound (drain()) is what keeps a flood from delaying it.
 class DatagramSocket {
  public:
   static constexpr std::size_t kBatch = 256;
@@ -63,10 +76,32 @@ class DatagramSocket {
   // the socket (readable), on Windows an event (signalled) that receive() resets.
   std::intptr_t readyHandle() const;
 
-  // Takes what is queued, up to one batch, without waiting; how many (0 when nothing was). They
-  // stay in datagram() until the next receive().
+  // Takes what is queued, up to one batch, without waiting: the preferred sender's first; how
+  // many (0 when nothing was). They stay in datagram() until the next receive().
   std::size_t receive();
   const ReceivedDatagram& datagram(std::size_t index) const { return batch_[index]; }
+
+  // The one rule for taking what is queued: a batch at a time, each given to batch(count) (the
+  // datagrams in datagram()), until a batch comes back short (the queue is empty), the clock
+  // reaches until, or more() is false (a stop). At least one batch is taken, and never more than
+  // one after until: a flood delays a stop, a timer or a screen by one batch at most.
+  template <typename More, typename Batch>
+  void drain(std::chrono::steady_clock::time_point until, More more, Batch batch) {
+    for (;;) {
+      const std::size_t count = receive();
+      if (count == 0) {
+        return;
+      }
+      batch(count);
+      if (count < kBatch || !more() || std::chrono::steady_clock::now() >= until) {
+        return;
+      }
+    }
+  }
+
+  // Prefers this sender's datagrams from now on, in place of the one before (none: 0:0). Does
+  // nothing for a multicast group, whose datagrams every socket on the port gets.
+  void prefer(SenderId sender);
 
   // Datagrams the system dropped because the receive buffer was full, as last reported; only
   // where knowsDrops() (not on Windows).

@@ -106,6 +106,12 @@ DatagramSocket::Woken DatagramSocket::wait(std::intptr_t wake, int timeoutMs) {
                                      : Woken::Time;
 }
 
+// Windows gives each datagram for a port to one of the sockets bound to it, which one undefined
+// (Microsoft's documentation of SO_REUSEADDR), so a second socket for the preferred sender would
+// lose some of its datagrams to the first, or take others'. The one socket serves all, and a
+// flood is held off by the caller's time bound (drain()).
+void DatagramSocket::prefer(SenderId) {}
+
 std::intptr_t DatagramSocket::readyHandle() const {
   return reinterpret_cast<std::intptr_t>(platform_->readable);
 }

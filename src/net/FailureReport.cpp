@@ -6,51 +6,45 @@
 
 void FailureReport::failed(int code) {
   const Clock::time_point now = now_();
-  if (now - window_ >= kInterval) {
-    window_ = now;
-    fullInWindow_ = 0;
-  }
   const bool fresh = !failing_ || code != lastCode_;
   failing_ = true;
   lastCode_ = code;
-  if (fresh && fullInWindow_ < kMostFull) {
-    tellUntold();  // the earlier failures come first
+  // A fresh failure is said in full where the limit allows; the limit counts it otherwise.
+  if (fresh && limit_.full(now)) {
+    tellUntold(now);  // the earlier failures come first
     if (code != 0) {
       printLine(ConsoleStream::Error, "Send failed: %d", code);
     }
     printLine(ConsoleStream::Error, "Failed to send UDP packet");
-    ++fullInWindow_;
-    lastLine_ = now;
     return;
   }
-  ++untold_;
+  if (!fresh) {
+    limit_.count();
+  }
   untoldCode_ = code;
-  if (now - lastLine_ >= kInterval) {
-    tellUntold();
-    lastLine_ = now;
+  if (limit_.countDue(now)) {
+    tellUntold(now);
   }
 }
 
 void FailureReport::passedWithUntold() {
   const Clock::time_point now = now_();
-  if (now - lastLine_ >= kInterval) {
-    tellUntold();
-    lastLine_ = now;
+  if (limit_.countDue(now)) {
+    tellUntold(now);
   }
 }
 
-void FailureReport::tellUntold() {
-  if (untold_ == 0) {
+void FailureReport::tellUntold(Clock::time_point now) {
+  if (limit_.untold() == 0) {
     return;
   }
-  const char* const times = untold_ == 1 ? "time" : "times";
+  const std::uint64_t untold = limit_.takeCount(now);
+  const char* const times = untold == 1 ? "time" : "times";
   if (untoldCode_ != 0) {
     printLine(ConsoleStream::Error,
-              "Failed to send UDP packet %" PRId64 " more %s (Send failed: %d)", untold_, times,
+              "Failed to send UDP packet %" PRIu64 " more %s (Send failed: %d)", untold, times,
               untoldCode_);
   } else {
-    printLine(ConsoleStream::Error, "Failed to send UDP packet %" PRId64 " more %s", untold_,
-              times);
+    printLine(ConsoleStream::Error, "Failed to send UDP packet %" PRIu64 " more %s", untold, times);
   }
-  untold_ = 0;
 }

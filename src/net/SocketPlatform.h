@@ -54,3 +54,7 @@ bool isBroadcastRefusal(int code);
 // broadcast address of one of this machine's networks. Asks the system (the socket's, where it
 // needs one), so only after a refusal.
 bool isBroadcastAddress(SocketHandle socket, std::uint32_t address);
+
+// Whether the address (network byte order) is one of this machine's own, so that a datagram sent
+// there comes back to it: a socket can be bound to it. 127.0.0.0/8 always is.
+bool isLocalAddress(std::uint32_t address);

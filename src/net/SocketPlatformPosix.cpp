@@ -96,3 +96,15 @@ bool isBroadcastAddress(SocketHandle /*socket*/, std::uint32_t address) {
   freeifaddrs(interfaces);
   return found;
 }
+
+bool isLocalAddress(std::uint32_t address) {
+  const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (probe < 0) {
+    return false;
+  }
+  const SocketAddress record = socketAddress(address, 0);
+  const bool local =
+      bind(probe, reinterpret_cast<const sockaddr*>(record.bytes), sizeof(sockaddr_in)) == 0;
+  close(probe);
+  return local;
+}

@@ -119,3 +119,15 @@ bool isBroadcastAddress(SocketHandle socket, std::uint32_t address) {
   }
   return false;
 }
+
+bool isLocalAddress(std::uint32_t address) {
+  const SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (probe == INVALID_SOCKET) {
+    return false;
+  }
+  const SocketAddress record = socketAddress(address, 0);
+  const bool local = bind(probe, reinterpret_cast<const sockaddr*>(record.bytes),
+                          sizeof(sockaddr_in)) != SOCKET_ERROR;
+  closesocket(probe);
+  return local;
+}

@@ -1,25 +1,26 @@
 #include "net/UdpSender.h"
 
-#include "console/Console.h"
+#include <string>
+
 #include "net/AddressLookup.h"
 
 UdpSender::UdpSender(const char* address, std::uint16_t port, bool broadcast, int channels,
                      Unresolved unresolved)
     : port_(port), channels_(channels) {
-  // Each failure stops set-up, so at most one error line is printed. The library stays started
-  // until destruction whatever happens here.
+  // Each failure stops set-up, so there is at most one reason. The library stays started until
+  // destruction whatever happens here.
   const int started = startSocketLibrary();
   if (started != 0) {
-    printLine(ConsoleStream::Error, "WSAStartup failed: %d", started);
+    failure_ = "WSAStartup failed: " + std::to_string(started);
     return;
   }
   socket_ = openUdpSocket();
   if (socket_ == kInvalidSocket) {
-    printLine(ConsoleStream::Error, "Socket creation failed: %d", lastSocketError());
+    failure_ = "Socket creation failed: " + std::to_string(lastSocketError());
     return;
   }
   if (broadcast && !allowBroadcast(socket_)) {
-    printLine(ConsoleStream::Error, "Broadcast permission refused: %d", lastSocketError());
+    failure_ = "Broadcast permission refused: " + std::to_string(lastSocketError());
     closeSocket(socket_);
     socket_ = kInvalidSocket;
     return;
@@ -30,19 +31,16 @@ UdpSender::UdpSender(const char* address, std::uint16_t port, bool broadcast, in
       if (broadcast) {
         break;
       }
-      printLine(ConsoleStream::Error, "Invalid address: %s", address);
-      printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
-      closeSocket(socket_);
-      socket_ = kInvalidSocket;
-      return;
+      needsBroadcast_ = true;
+      [[fallthrough]];
     case Lookup::NotFound:
-      if (unresolved == Unresolved::TryAgain) {
+      if (!needsBroadcast_ && unresolved == Unresolved::TryAgain) {
         name_ = address;
         return;
       }
       [[fallthrough]];
     case Lookup::NotAnAddress:
-      printLine(ConsoleStream::Error, "Invalid address: %s", address);
+      failure_ = std::string("Invalid address: ") + address;
       closeSocket(socket_);
       socket_ = kInvalidSocket;
       return;

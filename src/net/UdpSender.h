@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "frame/ChannelFrame.h"
 #include "net/SocketPlatform.h"
@@ -8,9 +9,10 @@
 
 // Owns the socket library, one unconnected UDP socket and its destination, and sends each frame
 // as one datagram, never waiting for the system: a datagram it cannot take at once is lost, as
-// a late frame is worth less than none. Construction prints why a set-up failed and leaves a
-// sender that is not usable(), whose every send() returns false. The destructor closes the
-// socket and releases the socket library exactly once.
+// a late frame is worth less than none. A set-up that failed leaves a sender that is not usable(),
+// whose every send() returns false, and says why in failure() for the program to print; the
+// sender prints nothing. The destructor closes the socket and releases the socket library
+// exactly once.
 class UdpSender {
  public:
   // What construction does with a host name that does not resolve: ends the set-up with
@@ -29,6 +31,12 @@ class UdpSender {
   // The socket exists and the destination is an address: sends can succeed.
   bool usable() const { return socket_ != kInvalidSocket && name_ == nullptr; }
 
+  // Why the set-up failed, as the line to say ("Invalid address: x", "Socket creation failed:
+  // 24"); empty when it did not. needsBroadcast(): the address was 255.255.255.255, which only a
+  // socket with broadcast permission may send to.
+  const std::string& failure() const { return failure_; }
+  bool needsBroadcast() const { return needsBroadcast_; }
+
   // With Unresolved::TryAgain: the address is a name that has not resolved yet, and why not.
   bool awaitingName() const { return name_ != nullptr; }
   const char* lookupFailure() const { return lookupFailure_; }
@@ -42,17 +50,18 @@ class UdpSender {
 
   // The system's code for the last failed send; 0 when it failed without reaching the system.
   int lastError() const { return lastError_; }
-  // The socket and the destination, for a send that cannot go through send(): one from a stop's
-  // handler. Valid while usable().
-  SocketHandle socket() const { return socket_; }
-  const SocketAddress& destination() const { return destination_; }
 
-  // The last send was refused as one to a broadcast address without broadcast permission: the
-  // system's code for it, to an address that is a broadcast address here.
-  bool refusedAsBroadcast() const {
-    return lastError_ != 0 && isBroadcastRefusal(lastError_) &&
-           isBroadcastAddress(socket_, address_);
-  }
+  // The last send was refused with the code the system gives a send to a broadcast address
+  // without broadcast permission (a firewall's refusal has it too); refusedAsBroadcast() also
+  // asks the system whether the destination is one, which costs it a look at its networks: once,
+  // never every pass.
+  bool refusedLikeABroadcast() const { return lastError_ != 0 && isBroadcastRefusal(lastError_); }
+  bool refusedAsBroadcast() const { return refusedLikeABroadcast() && sendsToBroadcast(); }
+  // The destination is a broadcast address here (all ones, or one of this machine's networks');
+  // asks the system, once the destination is known.
+  bool sendsToBroadcast() const { return isBroadcastAddress(socket_, address_); }
+  // The destination, network byte order; 0 until it is known.
+  std::uint32_t address() const { return address_; }
 
  private:
   // Invalid until the socket exists, and again after a bad address.
@@ -65,4 +74,6 @@ class UdpSender {
   int lastError_ = 0;
   const char* name_ = nullptr;  // the name while it waits to resolve, else null
   const char* lookupFailure_ = "";
+  std::string failure_;  // why the set-up failed, or empty
+  bool needsBroadcast_ = false;
 };

@@ -4,10 +4,7 @@
 
 #include "wire/FrameCodec.h"
 
-namespace {
-
-// Decimal digits only, at most a few of them, and no more than highest.
-bool readNumber(const char* text, long highest, long& value) {
+bool readWholeNumber(const char* text, long lowest, long highest, long& value) {
   value = 0;
   int digits = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
@@ -16,14 +13,12 @@ bool readNumber(const char* text, long highest, long& value) {
       return false;
     }
   }
-  return digits > 0 && *text == '\0' && value <= highest;
+  return digits > 0 && *text == '\0' && value >= lowest && value <= highest;
 }
-
-}  // namespace
 
 bool readPort(const char* text, std::uint16_t& port) {
   long value = 0;
-  if (!readNumber(text, 65535, value) || value < 1) {
+  if (!readWholeNumber(text, 1, 65535, value)) {
     return false;
   }
   port = static_cast<std::uint16_t>(value);
@@ -32,7 +27,7 @@ bool readPort(const char* text, std::uint16_t& port) {
 
 bool readChannelCount(const char* text, int& channels) {
   long value = 0;
-  if (!readNumber(text, kFrameChannels, value) ||
+  if (!readWholeNumber(text, 0, kFrameChannels, value) ||
       std::find(kChannelCounts.begin(), kChannelCounts.end(), value) == kChannelCounts.end()) {
     return false;
   }

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
-// The values of the options that both programs take (--port, --channels), read from their
-// command-line text: decimal digits only. false for anything else.
+// The values the programs read from their command lines' text (--port, --channels, the guard's
+// --timeout and frequency): decimal digits only, the whole text. false for anything else.
+
+// lowest..highest, at most six digits.
+bool readWholeNumber(const char* text, long lowest, long highest, long& value);
 
 // 1 to 65535.
 bool readPort(const char* text, std::uint16_t& port);

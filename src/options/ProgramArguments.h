@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,3 +8,8 @@
 // as they came, on Windows read again from the wide command line, as the narrow one is in the
 // console's code page.
 std::vector<std::string> programArguments(int argc, char* argv[]);
+
+// Calls run with the program's arguments as UTF-8 (programArguments()), in the form main() has
+// them, and returns its status: the monitor's and the guard's main().
+int runWithProgramArguments(int argc, char* argv[],
+                            const std::function<int(int argc, char* argv[])>& run);

@@ -2,11 +2,14 @@
 
 #include <chrono>
 
+#include "pacing/Slots.h"
+
 // When --on-change looks at the controller, and when the floor sends the last frame again. The
 // looks keep to a grid of kLook from the first, so a late wake-up delays one look only, and a look
-// that is very late skips the grid's points it missed rather than catching up, so no slot of kLook
-// has two. The floor is counted on the grid too: a frame sent at one look goes out again at the
-// look a whole floor later, however late either wake-up was, so the floor's rate is kept exactly.
+// that is very late skips the grid's points it missed rather than catching up (nextSlot), so no
+// slot of kLook has two. The floor is counted on the grid too: a frame sent at one look goes out
+// again at the look a whole floor later, however late either wake-up was, so the floor's rate is
+// kept exactly.
 //
 // Per look: ask due() whether the frame must go out (changed, or the floor has passed since the
 // last send), call sent() when it did, then next() with the clock's time, and wait until at().
@@ -28,11 +31,7 @@ class LookSchedule {
     sentOnce_ = true;
   }
   // The first grid point after now.
-  void next(Clock::time_point now) {
-    do {
-      look_ += kLook;
-    } while (look_ <= now);
-  }
+  void next(Clock::time_point now) { look_ = nextSlot(look_, kLook, now); }
 
  private:
   const std::chrono::milliseconds floor_;

@@ -9,57 +9,55 @@
 #include "frame/FrameSource.h"
 #include "pacing/LookSchedule.h"
 #include "pacing/Pause.h"
+#include "pacing/Slots.h"
 #include "stop/Stop.h"
 
 // The loops that stream frames from a source to a sink. A Source has Take read(ChannelFrame&); a
 // Sink has void send(const ChannelFrame&). Each loop runs until the source ends or a stop comes,
 // and says which: what goes out last, and what the run says, is decided where the end is.
 
-// How a stream ended: as the source said (Recentred with the frame SDL gave the lost controller
-// in the loop's frame), once its last frame went out, or by a stop from outside.
-enum class StreamEnd { Recentred, Unplugged, Ended, Failed, Stopped };
+// How a run ends: as the source said (Recentred with the frame SDL gave the lost controller in the
+// loop's frame; Finished once a recording's last frame went out), by a stop from outside, or
+// before any stream, when the source could not be opened (it said why).
+enum class End { Recentred, Unplugged, Finished, Failed, Stopped, NotOpened };
 
-// Whether the source gave a frame to send.
-inline bool gaveFrame(Take take) { return take == Take::Frame || take == Take::LastFrame; }
-
-inline StreamEnd streamEndOf(Take take) {
+inline End endOf(Take take) {
   switch (take) {
     case Take::Recentred:
-      return StreamEnd::Recentred;
+      return End::Recentred;
     case Take::Unplugged:
-      return StreamEnd::Unplugged;
+      return End::Unplugged;
     case Take::Failed:
-      return StreamEnd::Failed;
+      return End::Failed;
     case Take::Frame:
-    case Take::LastFrame:
-    case Take::Ended:
+    case Take::Finished:
     case Take::Pending:
-    case Take::Held:
+    case Take::Withheld:
       break;
   }
-  return StreamEnd::Ended;
+  return End::Finished;
 }
 
-// One datagram per pass (none for a frame held back), then a pause of the period.
+// Whether the source gave something to go on with: a frame to send, or one it keeps back.
+inline bool goesOn(Take take) { return take == Take::Frame || take == Take::Withheld; }
+
+// One datagram per pass (none for a frame withheld), then a pause of the period.
 template <typename Source, typename Sink>
-StreamEnd sendEveryPeriod(Source& source, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
-                          const Stop& stop) {
+End sendEveryPeriod(Source& source, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
+                    const Stop& stop) {
   if (stop.requested()) {
-    return StreamEnd::Stopped;
+    return End::Stopped;
   }
   for (;;) {
     const Take take = source.read(frame);
-    if (!gaveFrame(take) && take != Take::Held) {
-      return streamEndOf(take);
+    if (!goesOn(take)) {
+      return endOf(take);
     }
-    if (take != Take::Held) {
+    if (take == Take::Frame) {
       sink.send(frame);
     }
-    if (take == Take::LastFrame) {
-      return StreamEnd::Ended;
-    }
     if (!pauseFor(periodMs, &stop)) {
-      return StreamEnd::Stopped;
+      return End::Stopped;
     }
   }
 }
@@ -75,36 +73,34 @@ inline bool sameChannels(const ChannelFrame& a, const ChannelFrame& b, int chann
 // goes out at once, and the last one again once the floor has passed. The first look always
 // sends.
 template <typename Source, typename Sink>
-StreamEnd sendOnChange(Source& source, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
-                       int channels, const Stop& stop) {
+End sendOnChange(Source& source, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
+                 int channels, const Stop& stop) {
   ChannelFrame sent;  // empty until the first send; its storage is reused after that
   LookSchedule looks(LookSchedule::Clock::now(), std::chrono::milliseconds(periodMs));
   if (stop.requested()) {
-    return StreamEnd::Stopped;
+    return End::Stopped;
   }
   for (;;) {
     const Take take = source.read(frame);
-    if (!gaveFrame(take) && take != Take::Held) {
-      return streamEndOf(take);
+    if (!goesOn(take)) {
+      return endOf(take);
     }
-    if (take != Take::Held && looks.due(!sameChannels(frame, sent, channels))) {
+    if (take == Take::Frame && looks.due(!sameChannels(frame, sent, channels))) {
       sink.send(frame);
       sent = frame;
       looks.sent();
     }
-    if (take == Take::LastFrame) {
-      return StreamEnd::Ended;
-    }
     looks.next(LookSchedule::Clock::now());
     if (!pauseUntil(looks.at(), &stop)) {
-      return StreamEnd::Stopped;
+      return End::Stopped;
     }
   }
 }
 
 // Calls look() every lookEvery until it is true (true), or until a stop comes (false). With
 // repeating, again() is called at the rate of the period on a grid of its own from one period on
-// (a period of 0 or less: every millisecond), until it returns false.
+// (a period of 0 or less: every millisecond), until it returns false. Both keep to their slots
+// (nextSlot): a look that took long is followed by the next slot still to come.
 template <typename Look, typename Again>
 bool awaitSource(Look look, Again again, bool repeating, std::chrono::milliseconds lookEvery,
                  std::int64_t periodMs, const Stop& stop) {
@@ -113,13 +109,11 @@ bool awaitSource(Look look, Again again, bool repeating, std::chrono::millisecon
   Clock::time_point nextLook = Clock::now();
   Clock::time_point nextAgain = nextLook + rate;
   while (!look()) {
-    nextLook += lookEvery;
+    nextLook = nextSlot(nextLook, lookEvery, Clock::now());
     for (Clock::time_point now = Clock::now(); now < nextLook; now = Clock::now()) {
       if (repeating && now >= nextAgain) {
         repeating = again();
-        do {
-          nextAgain += rate;
-        } while (nextAgain <= now);
+        nextAgain = nextSlot(nextAgain, rate, now);
       }
       if (!pauseUntil(repeating ? std::min(nextLook, nextAgain) : nextLook, &stop)) {
         return false;
@@ -132,21 +126,29 @@ bool awaitSource(Look look, Again again, bool repeating, std::chrono::millisecon
   return true;
 }
 
-// A recording's frames, each once, in its order, at its time on an absolute schedule from the
-// first look, so that a long replay never drifts and the datagrams are the same on every run: a
-// Recording has Take next(ChannelFrame&, std::int64_t& atNs, std::int64_t nowNs) and
-// std::intptr_t readyHandle() (RecordingPlayer). Frames with equal times go out back to back; a
-// late one at once. Where the recording leaves a gap, the last frame goes out again at the period
-// meanwhile, as a live sender's would: at a fixed rate only where the gap exceeds one and a half
-// periods, so that a recording replayed at the rate it was made sends exactly its frames; with
-// --on-change (onChange) a frame that changes no sent channel is not sent, and the period is the
-// floor, as live. A period of 0 or less repeats nothing at a fixed rate, and is a floor of a
-// millisecond on change. While a recording read as it comes has no next frame yet, the last one
-// goes out again once its period is up. A frame held back (Take::Held) sends nothing, and its
-// time passes as the recording's.
+// How late a recording's frame may go out before the schedule moves with it: more than the
+// system's own lateness in waking a thread, far less than a gap between two frames of a stream.
+inline constexpr std::chrono::milliseconds kReplayLateness{5};
+
+// A recording's frames, each once, in its order, at its time on a schedule from the first look,
+// so that the datagrams are the same on every run: a Recording has Take next(ChannelFrame&,
+// std::int64_t& atNs, std::int64_t nowNs) and std::intptr_t readyHandle() (RecordingPlayer).
+// Frames with equal times go out back to back. A frame more than kReplayLateness late (a stream
+// whose writer lags or stalls, a machine that stalled) goes out at once and moves the schedule
+// with it, so the frames after it keep their spacing: lateness delays the rest, and never makes
+// a burst to catch up; lateness within it is taken back, so a long replay does not drift.
+//
+// Where the recording leaves a gap, the last frame goes out again at the period meanwhile, as a
+// live sender's would, on slots counted from it (nextSlot): at a fixed rate only where the gap
+// exceeds one and a half periods, so that a recording replayed at the rate it was made sends
+// exactly its frames; with --on-change (onChange) a frame that changes no sent channel is not
+// sent, and the period is the floor, as live. A period of 0 or less repeats nothing at a fixed
+// rate, and is a floor of a millisecond on change. While a recording read as it comes has no next
+// frame yet, the last one goes out again at its slots. A frame withheld (Take::Withheld) sends
+// nothing, and its time passes as the recording's.
 template <typename Recording, typename Sink>
-StreamEnd sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame,
-                        std::int64_t periodMs, bool onChange, int channels, const Stop& stop) {
+End sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
+                  bool onChange, int channels, const Stop& stop) {
   using Clock = std::chrono::steady_clock;
   using std::chrono::nanoseconds;
   const nanoseconds period = std::chrono::milliseconds(periodMs);
@@ -155,58 +157,64 @@ StreamEnd sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame,
   const bool repeats = floor.count() > 0;
   ChannelFrame sent;  // the last frame sent; its storage is reused after the first
   bool anySent = false;
-  nanoseconds again{};  // when the last frame goes out again, on the schedule
-  const Clock::time_point start = Clock::now();
+  Clock::time_point again{};  // when the last frame goes out again, while anySent && repeats
+  Clock::time_point start = Clock::now();  // time 0 of the schedule, moved by late frames
   if (stop.requested()) {
-    return StreamEnd::Stopped;
+    return End::Stopped;
   }
   for (;;) {
     std::int64_t atNs = 0;
     Take take = recording.next(frame, atNs, (Clock::now() - start).count());
     while (take == Take::Pending) {
       // Fed as live while the input is quiet; looked at again once more has come.
-      const Clock::time_point until =
-          anySent && repeats ? start + again : Clock::now() + std::chrono::seconds(1);
-      if (!pauseUntilOr(until, recording.readyHandle(), stop)) {
-        return StreamEnd::Stopped;
+      const bool repeating = anySent && repeats;
+      if (!pauseUntilOr(repeating ? again : Clock::now() + std::chrono::seconds(1),
+                        recording.readyHandle(), stop)) {
+        return End::Stopped;
       }
-      if (anySent && repeats && Clock::now() >= start + again) {
+      const Clock::time_point now = Clock::now();
+      if (repeating && now >= again) {
         sink.send(sent);
-        again += floor;
+        again = nextSlot(again, floor, now);
       }
-      take = recording.next(frame, atNs, (Clock::now() - start).count());
+      take = recording.next(frame, atNs, (now - start).count());
     }
-    if (take == Take::Held) {
+    if (!goesOn(take)) {
+      return endOf(take);
+    }
+    Clock::time_point due = start + nanoseconds(atNs);
+    const Clock::time_point now = Clock::now();
+    if (now - due > kReplayLateness) {
+      start += now - due;
+      due = now;
+    }
+    if (take == Take::Withheld) {
       // Nothing goes out for it, but its time passes as the recording's.
-      if (!pauseUntil(start + nanoseconds(atNs), &stop)) {
-        return StreamEnd::Stopped;
+      if (!pauseUntil(due, &stop)) {
+        return End::Stopped;
       }
       continue;
     }
-    if (take != Take::Frame) {
-      return streamEndOf(take);
-    }
-    const nanoseconds at(atNs);
     if (anySent && repeats) {
       // The last frame again before this one: on change at every floor before it, at a fixed
       // rate while at least half a period is left before it.
-      while (onChange ? again < at : again <= at - period / 2) {
-        if (!pauseUntil(start + again, &stop)) {
-          return StreamEnd::Stopped;
+      while (onChange ? again < due : again <= due - period / 2) {
+        if (!pauseUntil(again, &stop)) {
+          return End::Stopped;
         }
         sink.send(sent);
-        again += floor;
+        again = nextSlot(again, floor, Clock::now());
       }
     }
     if (onChange && anySent && sameChannels(frame, sent, channels)) {
       continue;
     }
-    if (!pauseUntil(start + at, &stop)) {
-      return StreamEnd::Stopped;
+    if (!pauseUntil(due, &stop)) {
+      return End::Stopped;
     }
     sink.send(frame);
     sent = frame;
     anySent = true;
-    again = at + floor;
+    again = due + floor;
   }
 }

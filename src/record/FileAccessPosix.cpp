@@ -10,6 +10,15 @@
 
 struct InputFile::Reader {};  // a stream here is polled, and needs no thread
 
+namespace {
+
+// Whether the program started with its standard input closed, read before main() opens any
+// descriptor: the first one the program opens (a socket) would take its number, and a replay of
+// "-" would then wait on its own socket for ever.
+const bool standardInputClosed = fcntl(STDIN_FILENO, F_GETFD) < 0 && errno == EBADF;
+
+}  // namespace
+
 InputFile::InputFile() = default;
 
 InputFile::~InputFile() {
@@ -20,6 +29,10 @@ InputFile::~InputFile() {
 
 bool InputFile::open(const char* path, std::string& why) {
   const bool standardInput = std::strcmp(path, kStandardInput) == 0;
+  if (standardInput && standardInputClosed) {
+    why = "standard input is closed";
+    return false;
+  }
   // Without O_NONBLOCK a FIFO's open would wait for its writer, and no stop could end the wait.
   const int fd = standardInput ? STDIN_FILENO : ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {

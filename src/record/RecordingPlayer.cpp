@@ -71,7 +71,7 @@ Take RecordingPlayer::next(ChannelFrame& frame, std::int64_t& atNs, std::int64_t
           return Take::Failed;
         }
         if (!loop_) {
-          return Take::Ended;
+          return Take::Finished;
         }
         if (!newRound(nowNs)) {
           return Take::Failed;

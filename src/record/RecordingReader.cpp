@@ -63,20 +63,26 @@ RecordingReader::Line RecordingReader::readHeader(std::string& why) {
 
 RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::string& why) {
   for (;;) {
+    // A line ends in LF, CR LF, or CR alone (old Mac files). A CR ends its line at once, so a
+    // stream's line goes out as soon as it is read; an LF that follows it is then passed over,
+    // whenever it comes.
+    if (afterCr_ && start_ < end_) {
+      start_ += buffer_[start_] == '\n' ? 1 : 0;
+      afterCr_ = false;
+    }
     const char* const from = buffer_.get() + start_;
     const char* const last = buffer_.get() + end_;
-    // A line ends in LF, CR LF, or CR alone (old Mac files); a CR at the end of what is read
-    // waits for the next byte, which may be its LF.
     const char* at = from;
     while (at < last && *at != '\n' && *at != '\r') {
       ++at;
     }
-    const bool lineEnd = at < last && (*at == '\n' || at + 1 < last || ended_);
+    const bool lineEnd = at < last;
     if (lineEnd || (ended_ && start_ < end_)) {
       line = std::string_view(from, static_cast<std::size_t>(at - from));
       std::size_t after = static_cast<std::size_t>(at - buffer_.get());
       if (lineEnd) {
-        after += *at == '\r' && at + 1 < last && at[1] == '\n' ? 2 : 1;
+        afterCr_ = *at == '\r';
+        ++after;
       }
       start_ = after;
       unterminated_ = !lineEnd;
@@ -170,6 +176,7 @@ bool RecordingReader::rewind(std::string& why) {
   }
   start_ = end_ = 0;
   ended_ = false;
+  afterCr_ = false;
   lineNumber_ = 0;
   anyFrame_ = false;
   std::string_view line;

@@ -60,6 +60,7 @@ class RecordingReader {
   std::size_t start_ = 0;           // the unread bytes in buffer_ are [start_, end_)
   std::size_t end_ = 0;
   bool ended_ = false;          // the file has no more bytes than those in buffer_
+  bool afterCr_ = false;        // the last line ended in a CR, whose LF may follow
   bool unterminated_ = false;   // the line read last had no line end: the file's last
   std::size_t lineNumber_ = 0;  // of the line read last, from 1
   std::size_t headerLine_ = 0;  // the header's line number once read, which rewind() goes past

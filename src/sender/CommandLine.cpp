@@ -161,21 +161,22 @@ void printHelp(const char* program) {
       "                     --on-change, it is the floor); - reads standard input as",
       "                     it comes, as a FIFO is read",
       "  --loop             with --replay, start it again from the top for ever",
-      "  --failsafe <what>  what goes out when the controller goes: CHANNEL=VALUE,...",
-      "                     (the last frame sent with those set, at once, at the rate",
-      "                     while --reconnect waits, once on a stop), hold (the last",
-      "                     frame while --reconnect waits) or quiet (nothing);",
-      "                     channels axis0..axis7, button0..button15. A throttle on",
-      "                     an RC receiver's channel 3 to its lowest: axis2=1000",
+      "  --failsafe <what>  what goes out while no live frame does: CHANNEL=VALUE,...",
+      "                     (the last frame sent with those set, or 1500s with them",
+      "                     before any: at once when the controller goes, at the rate",
+      "                     while --reconnect waits or --safe-start holds, and last",
+      "                     at every end), hold (the last frame sent, at the rate",
+      "                     while --reconnect waits or --safe-start holds) or quiet",
+      "                     (nothing); channels axis0..axis7, button0..button15. A",
+      "                     throttle on an RC receiver's channel 3 to its lowest:",
+      "                     axis2=1000",
       "  --safe-start <ranges>",
       "                     CHANNEL=LOW..HIGH,...: at the start and after every replug,",
       "                     no live frame until those channels read inside their",
-      "                     ranges; meanwhile --failsafe's frame, or nothing. A",
+      "                     ranges; meanwhile what --failsafe sends, or nothing. A",
       "                     throttle low first: axis2=1000..1100",
   };
-  for (const char* line : kLines) {
-    printLine(ConsoleStream::Output, "%s", line);
-  }
+  printLines(ConsoleStream::Output, kLines);
   OptionParser::printOwnOptions(19);
   static const char* const kEnds[] = {
       "",
@@ -183,9 +184,7 @@ void printHelp(const char* program) {
       "SIGQUIT) end a run alike: the last frame goes out, the recording keeps every",
       "frame sent, and the program ends with 0, with 1 after a fault, or by the stop.",
   };
-  for (const char* line : kEnds) {
-    printLine(ConsoleStream::Output, "%s", line);
-  }
+  printLines(ConsoleStream::Output, kEnds);
   OptionParser::printWhereMore();
 }
 

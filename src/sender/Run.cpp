@@ -5,32 +5,23 @@
 #include <cstdint>
 #include <string>
 
-#include "sender/CommandLine.h"
-#include "sender/SafeStartSource.h"
-#include "sender/StreamSink.h"
 #include "console/Console.h"
 #include "failsafe/Failsafe.h"
 #include "joystick/JoystickReader.h"
 #include "net/UdpSender.h"
+#include "options/NameWait.h"
 #include "options/OptionParser.h"
 #include "pacing/Pause.h"
 #include "pacing/PausePlatform.h"
 #include "pacing/SendLoops.h"
 #include "record/Recorder.h"
 #include "record/RecordingPlayer.h"
+#include "sender/CommandLine.h"
+#include "sender/SafeStartSource.h"
+#include "sender/StreamSink.h"
 #include "stop/Stop.h"
 
 namespace {
-
-// How often a name that has not resolved is looked up again.
-constexpr std::int64_t kLookUpAgainMs = 2000;
-
-// How a run ended: as its stream did, or before a stream began.
-struct RunEnd {
-  StreamEnd stream = StreamEnd::Ended;
-  bool started = true;       // false: the source could not be opened (it said why)
-  std::string failure = "";  // with StreamEnd::Failed, what went wrong
-};
 
 // The parts of a run, made in order and given back in reverse by the destructors.
 struct Run {
@@ -40,32 +31,33 @@ struct Run {
   StreamSink& sink;
   Recorder& recorder;
   ChannelFrame frame{};          // the pass's; after a Recentred end, SDL's frame of the lost pad
-  ChannelFrame failsafeFrame{};  // what --failsafe sends, made when it is sent
-  bool failsafeTold = false;     // since the controller went, its line has been said
+  ChannelFrame failsafeFrame{};  // what goes out while the stream is not live, made when it is
+  bool failsafeTold = false;     // since the stream stopped being live, its line has been said
+  std::string failure{};         // with End::Failed, what went wrong
 };
 
+// Says once, while the stream is not live, what goes out in its place.
 void sayFailsafe(Run& run) {
   if (run.failsafeTold) {
     return;
   }
   run.failsafeTold = true;
   if (run.settings.failsafe.mode == Failsafe::Mode::Values) {
-    printLine(ConsoleStream::Output,
-              "Sending the failsafe frame: %s, the other channels as last sent",
-              run.settings.failsafe.text);
+    printLine(ConsoleStream::Output, "Sending the failsafe frame: %s, the other channels %s",
+              run.settings.failsafe.text, run.sink.last().empty() ? "at 1500" : "as last sent");
   } else {
     printLine(ConsoleStream::Output, "Sending the last frame again while it waits");
   }
 }
 
-// The source is gone: --failsafe's frame goes out in place of anything SDL made of the lost
-// controller, at once; without one that frame goes out as it always did. false when the last
-// frame was meant to go out and did not.
-bool sendWhenGone(Run& run, StreamEnd end, bool waiting) {
+// The source is gone: what goes out while the stream is not live (notLiveFrame) takes the place
+// of anything SDL made of the lost controller, at once; without one that frame goes out as it
+// always did. At the run's end (not waiting) only the failsafe's values are sent, as the last
+// datagram. false when the last frame was meant to go out and did not.
+bool sendWhenGone(Run& run, End end, bool waiting) {
   const Failsafe& failsafe = run.settings.failsafe;
-  const bool values = failsafe.mode == Failsafe::Mode::Values;
-  if ((values || (waiting && failsafe.mode == Failsafe::Mode::Hold)) &&
-      makeFailsafeFrame(failsafe, run.sink.last(), run.failsafeFrame)) {
+  if ((waiting || sentAtTheEnd(failsafe)) &&
+      notLiveFrame(failsafe, run.sink.last(), run.failsafeFrame)) {
     sayFailsafe(run);
     if (waiting) {
       run.sink.send(run.failsafeFrame);
@@ -83,7 +75,7 @@ bool sendWhenGone(Run& run, StreamEnd end, bool waiting) {
     }
     return true;
   }
-  if (end == StreamEnd::Recentred) {
+  if (end == End::Recentred) {
     run.sink.send(run.frame);
   }
   return true;
@@ -91,14 +83,15 @@ bool sendWhenGone(Run& run, StreamEnd end, bool waiting) {
 
 // Every end of a run comes here: what goes out last, what the recording holds last, what is
 // said, and the status; a stop from outside then ends the program by the stop.
-int endRun(Run& run, const RunEnd& end) {
-  bool failed = !end.started;
-  if (end.started && !sendWhenGone(run, end.stream, false)) {
+int endRun(Run& run, End end) {
+  const bool opened = end != End::NotOpened;
+  bool failed = !opened;
+  if (opened && !sendWhenGone(run, end, false)) {
     failed = true;
   }
-  if (end.started && end.stream == StreamEnd::Failed) {
+  if (end == End::Failed) {
     printLine(ConsoleStream::Error, "Cannot replay %s: %s", run.settings.replay,
-              end.failure.c_str());
+              run.failure.c_str());
     failed = true;
   }
   const bool recorded = run.recorder.finish();
@@ -110,11 +103,11 @@ int endRun(Run& run, const RunEnd& end) {
   if (!recorded) {
     failed = true;
   }
-  if (end.stream == StreamEnd::Stopped && end.started) {
+  if (end == End::Stopped) {
     finishConsole();
-    run.stop.end();
+    run.stop.exitByStop();
   }
-  if (end.started && end.stream != StreamEnd::Failed) {
+  if (opened && end != End::Failed) {
     printLine(ConsoleStream::Output, "Exiting...");
   }
   finishConsole();
@@ -122,7 +115,7 @@ int endRun(Run& run, const RunEnd& end) {
 }
 
 template <typename Source>
-StreamEnd stream(Run& run, Source& source) {
+End stream(Run& run, Source& source) {
   if (run.settings.onChange) {
     return sendOnChange(source, run.sink, run.frame, run.periodMs, run.settings.channels, run.stop);
   }
@@ -141,7 +134,7 @@ void sayTornLine(const char* path, const RecordingPlayer& player) {
   }
 }
 
-RunEnd replay(Run& run) {
+End replay(Run& run) {
   const Settings& settings = run.settings;
   RecordingPlayer player;
   std::string why;
@@ -149,7 +142,7 @@ RunEnd replay(Run& run) {
   const std::int64_t shortestRoundNs = std::max<std::int64_t>(run.periodMs, 1) * 1000000;
   if (!player.open(settings.replay, settings.loop, shortestRoundNs, why)) {
     printLine(ConsoleStream::Error, "Cannot replay %s: %s", settings.replay, why.c_str());
-    return {StreamEnd::Failed, false};
+    return End::NotOpened;
   }
   if (player.stream()) {
     printLine(ConsoleStream::Output, "Replaying %s as it comes", settings.replay);
@@ -167,44 +160,48 @@ RunEnd replay(Run& run) {
   SafeStartSource<RecordingPlayer> held(player, settings.safeStart, settings.failsafe,
                                         run.sink.last());
   held.arm();
-  const StreamEnd end = sendRecording(held, run.sink, run.frame, run.periodMs, settings.onChange,
-                                      settings.channels, run.stop);
-  if (player.stream() && end == StreamEnd::Ended) {
+  const End end = sendRecording(held, run.sink, run.frame, run.periodMs, settings.onChange,
+                                settings.channels, run.stop);
+  if (player.stream() && end == End::Finished) {
     sayTornLine(settings.replay, player);
   }
-  return {end, true, end == StreamEnd::Failed ? player.failure() : std::string()};
+  if (end == End::Failed) {
+    run.failure = player.failure();
+  }
+  return end;
 }
 
-// Looks for the controller until one is open; meanwhile, after an unplug, --failsafe's frame (or
-// hold's) goes out at the rate. false when a stop came first.
-bool awaitController(Run& run, JoystickReader& reader, bool unplugged) {
-  const Failsafe::Mode mode = run.settings.failsafe.mode;
-  const bool repeating = unplugged && mode != Failsafe::Mode::Quiet && !run.sink.last().empty();
+// Looks for the controller until one is open; meanwhile what goes out while the stream is not
+// live (notLiveFrame) goes out at the rate, from a period on: before the first controller too,
+// and after an unplug, whose pass sent it once already. false when a stop came first.
+bool awaitController(Run& run, JoystickReader& reader) {
+  const bool repeating = notLiveFrame(run.settings.failsafe, run.sink.last(), run.failsafeFrame);
   const bool found = awaitSource([&reader] { return reader.look(); },
                                  [&run] {
+                                   sayFailsafe(run);
                                    run.sink.send(run.failsafeFrame);
                                    return true;
                                  },
                                  repeating, std::chrono::milliseconds(JoystickReader::kLookMs),
                                  run.periodMs, run.stop);
   if (found) {
-    run.failsafeTold = false;  // the next controller that goes says it again
+    run.failsafeTold = false;  // the next time the stream stops being live says it again
   }
   return found;
 }
 
-RunEnd control(Run& run) {
+End control(Run& run) {
   const Settings& settings = run.settings;
   JoystickReader reader;
   if (settings.reconnect) {
     if (!reader.start(settings.joystick)) {
-      return {StreamEnd::Failed, false};
+      return End::NotOpened;
     }
-    if (!awaitController(run, reader, false)) {
-      return {StreamEnd::Stopped, true};
+    if (!awaitController(run, reader)) {
+      return End::Stopped;
     }
   } else if (!reader.open(settings.joystick)) {
-    return {StreamEnd::Failed, false};
+    return End::NotOpened;
   }
   sayDestination(settings);
   preparePauses();
@@ -212,16 +209,16 @@ RunEnd control(Run& run) {
                                        run.sink.last());
   for (;;) {
     held.arm();  // each controller opened starts safely
-    const StreamEnd end = stream(run, held);
-    if (!settings.reconnect || end == StreamEnd::Stopped) {
-      return {end, true};
+    const End end = stream(run, held);
+    if (!settings.reconnect || end == End::Stopped) {
+      return end;
     }
-    // The socket and the count go on; nothing but --failsafe's frame is sent until a controller
-    // is back.
+    // The socket and the count go on; nothing but what goes out while the stream is not live is
+    // sent until a controller is back.
     sendWhenGone(run, end, true);
     reader.close();
-    if (!awaitController(run, reader, true)) {
-      return {StreamEnd::Stopped, true};
+    if (!awaitController(run, reader)) {
+      return End::Stopped;
     }
   }
 }
@@ -245,8 +242,10 @@ int run(int argc, char* argv[]) {
     JoystickReader reader;
     return reader.list(settings.joystick) ? 0 : 1;
   }
-  printLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
-            settings.frequency);
+  if (settings.replay == nullptr) {
+    printLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
+              settings.frequency);
+  }
   if (settings.frequency == 0) {
     // 1000 / 0 has no period; this is also what text without digits parses to.
     printLine(ConsoleStream::Error, "Invalid frequency: %s", settings.frequencyText);
@@ -261,17 +260,17 @@ int run(int argc, char* argv[]) {
       settings.address, settings.port, settings.broadcast, settings.channels,
       settings.reconnect ? UdpSender::Unresolved::TryAgain : UdpSender::Unresolved::Invalid);
   if (sender.awaitingName()) {
-    printLine(ConsoleStream::Output, "Waiting for %s to resolve (%s)", settings.address,
-              sender.lookupFailure());
-    while (!sender.lookUpAgain()) {
-      pauseFor(kLookUpAgainMs);
-    }
+    awaitName(settings.address, sender.lookupFailure(), [&sender] { return sender.lookUpAgain(); });
   }
   if (!sender.usable()) {
+    printLine(ConsoleStream::Error, "%s", sender.failure().c_str());
+    if (sender.needsBroadcast()) {
+      printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
+    }
     return 1;
   }
   // From here the run has something to finish, so a stop is taken and the run ends itself.
-  Stop stop(Stop::Ending::BySignal);
+  Stop stop(Stop::Exit::BySignal);
   Recorder recorder;
   if (settings.record != nullptr) {
     std::string why;

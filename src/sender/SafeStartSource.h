@@ -11,10 +11,11 @@
 
 // A source held back by --safe-start: once armed (at the start, and for each controller that
 // --reconnect opens), no frame of it goes out until every channel named reads inside its range.
-// Meanwhile each frame it gives is the failsafe frame, where --failsafe gives values (over the
-// last frame sent, or a centred one before any), or is held (Take::Held) so that nothing goes
-// out; and a controller lost meanwhile leaves no frame of SDL's. It says once what it waits for,
-// and once when the frames go live. Unarmed, or without --safe-start, it passes everything on.
+// Meanwhile each frame it gives is what goes out while the stream is not live (notLiveFrame: the
+// failsafe frame for values, the last frame sent for hold), or is withheld (Take::Withheld) when
+// that is nothing; and a controller lost meanwhile leaves no frame of SDL's. It says once what it
+// waits for, and once when the frames go live. Unarmed, or without --safe-start, it passes
+// everything on.
 //
 // The source, the choices and the last frame sent (the sink's) outlive it.
 template <typename Source>
@@ -46,7 +47,7 @@ class SafeStartSource {
     if (take == Take::Recentred) {
       return Take::Unplugged;  // not a frame the user let go
     }
-    if (take != Take::Frame && take != Take::LastFrame) {
+    if (take != Take::Frame) {
       return take;
     }
     if (safeStart_.inside(frame)) {
@@ -60,16 +61,7 @@ class SafeStartSource {
       printLine(ConsoleStream::Output, "Waiting for %s", safeStart_.outside(frame).c_str());
       told_ = true;
     }
-    if (failsafe_.mode != Failsafe::Mode::Values) {
-      return take == Take::LastFrame ? Take::Ended : Take::Held;
-    }
-    makeFailsafeFrame(failsafe_, lastSent_.empty() ? centred() : lastSent_, frame);
-    return take;
-  }
-
-  static const ChannelFrame& centred() {
-    static const ChannelFrame frame(kFrameChannels, kChannelNeutral);
-    return frame;
+    return notLiveFrame(failsafe_, lastSent_, frame) ? Take::Frame : Take::Withheld;
   }
 
   Source& source_;

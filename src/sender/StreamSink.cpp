@@ -35,9 +35,11 @@ void StreamSink::send(const ChannelFrame& frame) {
     return;
   }
   failures_.failed(sender_.lastError());
-  if (!hinted_ && sender_.refusedAsBroadcast()) {
-    printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
-    hinted_ = true;
+  if (!hinted_ && sender_.refusedLikeABroadcast()) {
+    hinted_ = true;  // asked once: the answer stays while the destination does
+    if (sender_.sendsToBroadcast()) {
+      printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
+    }
   }
 }
 

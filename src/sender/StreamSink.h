@@ -46,7 +46,7 @@ class StreamSink {
   const char* recordPath_;
   ChannelFrame last_;
   FailureReport failures_;
-  bool hinted_;             // that a broadcast address needs --broadcast, or it was given
+  bool hinted_;             // asked whether a refusal was a broadcast one, or --broadcast was given
   bool cutTold_ = false;    // that the recording was cut short
   std::int64_t count_ = 0;  // 64 bits: never wraps, whatever the frequency and run time
 };

@@ -1,7 +1,7 @@
 #include <SDL_main.h>
 
-#include "sender/Run.h"
 #include "console/Console.h"
+#include "sender/Run.h"
 
 // On Windows SDL_main.h renames this function, and SDL2main calls it with UTF-8 arguments.
 int main(int argc, char* argv[]) {

@@ -5,8 +5,8 @@
 
 // The stops that come from outside the program: Ctrl+C, SIGTERM, SIGHUP (the terminal closed)
 // and SIGQUIT (Ctrl+\); on Windows Ctrl+C, Ctrl+Break, a closed console window, logoff and
-// shutdown. A handler only marks the stop and wakes the program's waits: the first stop counts,
-// and later ones change nothing. The program sees it at its next wait and ends on its own thread,
+// shutdown. A handler marks the stop and wakes the program's waits: the first stop counts, and
+// later ones change nothing. The program sees it at its next look and ends on its own thread,
 // with its last frame and its recording, and then by the stop as it would have ended without a
 // handler. A stop that the parent set to be ignored (nohup, a script's background job) stays
 // ignored.
@@ -15,24 +15,27 @@
 // program as the system ends it), on the thread that waits, and keep it for the run; only one
 // lives at a time, and its handlers stay for the rest of the process. On Linux a BySignal Stop
 // keeps a thread of its own that only takes the stops, so that one is seen at once by a run that
-// never waits (every pass back to back, a flood drained), whose thread keeps them blocked. On Windows it also keeps a
-// hidden top-level window on a thread of its own: a process that loads user32 (SDL2 does) hears of
-// logoff and shutdown only as the window messages WM_QUERYENDSESSION and WM_ENDSESSION, never as
-// console events. A handler there waits, at most kPatience, for the program to end the run (end()
-// or over()) before it lets Windows end the process.
+// never waits (every pass back to back, a flood drained), whose thread keeps them blocked.
+//
+// On Windows the system ends the process as soon as a handler of a closed console window,
+// logoff or shutdown returns, so there a handler does one thing more than mark: it waits, at
+// most kPatience, for the run to end (exitByStop() or over()) and then lets the process end.
+// Logoff and shutdown reach a process that loads user32 (SDL2 does) only as the window messages
+// WM_QUERYENDSESSION and WM_ENDSESSION, never as console events, so the Stop also keeps a hidden
+// top-level window on a thread of its own.
 class Stop {
  public:
   // How a stopped run ends. BySignal: as the system would have ended the program, by the signal
   // (so a shell shows 130 after Ctrl+C) or with Windows' own status; sleepFor() then takes the
   // stop on the waiting thread itself, to the nanosecond. WithStatus: with the status the program
   // returns; its waits watch wakeHandle().
-  enum class Ending { BySignal, WithStatus };
+  enum class Exit { BySignal, WithStatus };
 
   // How long a Windows handler waits for the run to end; within the five seconds Windows gives a
   // closed console window.
   static constexpr std::chrono::milliseconds kPatience{4000};
 
-  explicit Stop(Ending ending);
+  explicit Stop(Exit exit);
   // A stop that comes afterwards, while the program ends, changes nothing.
   ~Stop();
   Stop(const Stop&) = delete;
@@ -58,7 +61,7 @@ class Stop {
   static void wake();
 
   // BySignal, once the run's last things are done after a stop: ends the process by the stop.
-  [[noreturn]] void end() const;
+  [[noreturn]] void exitByStop() const;
 
   // WithStatus, once the run is over and its console given back: a handler still waiting lets
   // the process end with this status.

@@ -22,10 +22,16 @@ static_assert(std::atomic<int>::is_always_lock_free, "written in a signal handle
 
 // A byte goes in with every stop, so that a poll sees it; made once, and kept for the process.
 int wakePipe[2] = {-1, -1};
-Stop::Ending ending = Stop::Ending::WithStatus;
+Stop::Exit exitBy = Stop::Exit::WithStatus;
 pthread_t waiting;    // the thread that made the Stop, and waits
 sigset_t taken;       // the stops handled: those the parent did not ignore
 sigset_t maskBefore;  // the waiting thread's mask before, for BySignal
+sigset_t wakeOnly;    // the wake signal alone, which the waiting thread's sleeps take
+
+// With BySignal the stops are taken by one thread only, the listener below, so that the first
+// one sent is the first one marked; the waiting thread keeps them blocked, and is woken from an
+// exact sleep by a signal of its own, sent to it alone.
+int wakeSignal() { return SIGRTMIN; }
 
 void mark(int signal) {
   int none = 0;
@@ -35,22 +41,23 @@ void mark(int signal) {
   static_cast<void>(written);
 }
 
-// Runs on whichever thread the system chose. With BySignal the waiting thread keeps the stops
-// blocked and takes them in sleepFor(); one that reached another thread (the listener below) is
-// sent on to it, so that its sleep ends.
+// Runs on whichever thread takes the stop: the listener with BySignal, any thread that does not
+// block it otherwise.
 void onStop(int signal) {
   const int saved = errno;
   mark(signal);
-  if (ending == Stop::Ending::BySignal && pthread_equal(pthread_self(), waiting) == 0) {
-    pthread_kill(waiting, signal);
+  if (exitBy == Stop::Exit::BySignal) {
+    pthread_kill(waiting, wakeSignal());
   }
   errno = saved;
 }
 
-// A thread that only takes the stops, so that one is marked at once even while the waiting thread,
-// which blocks them, runs pass after pass without a wait (a rate above 1000) or drains a flood
-// without one: a signal blocked on every thread would stay pending until the next wait. Started
-// once, before the waiting thread blocks the stops, and kept for the process.
+void onWake(int) {}  // never runs where the signal is blocked, which is everywhere it is sent
+
+// A thread that only takes the stops: it marks one at once even while the waiting thread runs
+// pass after pass without a wait (a rate above 1000) or drains a flood without one, and it is
+// the only one that takes them, so two stops sent one after another are marked in that order.
+// Started once, and kept for the process.
 void* listen(void*) {
   sigset_t stops;
   sigemptyset(&stops);
@@ -79,8 +86,8 @@ void startListener() {
 
 }  // namespace
 
-Stop::Stop(Ending how) {
-  ending = how;
+Stop::Stop(Exit how) {
+  exitBy = how;
   first = 0;
   waiting = pthread_self();
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -90,7 +97,12 @@ Stop::Stop(Ending how) {
   sigemptyset(&taken);
   struct sigaction action {};
   action.sa_handler = onStop;
+  // One stop's handler at a time: another that came with it waits for the first to be marked,
+  // rather than nesting on top of it and being marked first.
   sigemptyset(&action.sa_mask);
+  for (const int signal : kStops) {
+    sigaddset(&action.sa_mask, signal);
+  }
   // Other threads' system calls go on; a wait of the program's own looks at the stop.
   action.sa_flags = SA_RESTART;
   for (const int signal : kStops) {
@@ -101,24 +113,33 @@ Stop::Stop(Ending how) {
       sigaction(signal, &action, nullptr);
     }
   }
-  if (ending == Ending::BySignal) {
+  if (exitBy == Exit::BySignal) {
+    sigemptyset(&wakeOnly);
+    sigaddset(&wakeOnly, wakeSignal());
+    struct sigaction wake {};
+    wake.sa_handler = onWake;
+    sigemptyset(&wake.sa_mask);
+    sigaction(wakeSignal(), &wake, nullptr);
+    sigset_t blocked = taken;
+    sigaddset(&blocked, wakeSignal());
+    // Blocked here, a wake that comes between a look at the stop and a sleep waits for the sleep;
+    // the threads this one starts later block the stops too, and leave them to the listener.
+    pthread_sigmask(SIG_BLOCK, &blocked, &maskBefore);
     startListener();
-    // Blocked here, a stop that comes between a look at it and a sleep waits for the sleep.
-    pthread_sigmask(SIG_BLOCK, &taken, &maskBefore);
   }
 }
 
 // The handlers stay: a stop that comes once the run's end is decided, while the program ends,
 // changes nothing.
 Stop::~Stop() {
-  if (ending == Ending::BySignal) {
-    // One that came meanwhile is taken here, not left to the mask as it was.
+  if (exitBy == Exit::BySignal) {
+    exitBy = Exit::WithStatus;  // nothing more is sent to a thread that no longer waits
+    // Wakes that came meanwhile are taken here, not left to the mask as it was.
     const timespec none{};
-    while (sigtimedwait(&taken, nullptr, &none) > 0) {
+    while (sigtimedwait(&wakeOnly, nullptr, &none) > 0) {
     }
     pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
   }
-  ending = Ending::WithStatus;  // nothing is sent on to a thread that no longer waits
 }
 
 bool Stop::requested() const { return first.load() != 0; }
@@ -134,13 +155,9 @@ bool Stop::sleepFor(std::chrono::nanoseconds duration) const {
   timespec wait{};
   wait.tv_sec = static_cast<time_t>(seconds.count());
   wait.tv_nsec = static_cast<long>((duration - seconds).count());
-  if (ending == Ending::BySignal) {
+  if (exitBy == Exit::BySignal) {
     // A relative wait at the thread's own timer slack, which the pause sets to a nanosecond.
-    siginfo_t info{};
-    const int signal = sigtimedwait(&taken, &info, &wait);
-    if (signal > 0) {
-      mark(signal);
-    }
+    sigtimedwait(&wakeOnly, nullptr, &wait);
   } else {
     pollfd wakeUp{wakePipe[0], POLLIN, 0};
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
@@ -157,9 +174,9 @@ bool Stop::sleepFor(std::chrono::nanoseconds duration, std::intptr_t ready) cons
   timespec wait{};
   wait.tv_sec = static_cast<time_t>(std::max<std::int64_t>(seconds.count(), 0));
   wait.tv_nsec = duration.count() > 0 ? static_cast<long>((duration - seconds).count()) : 0;
+  // The pipe, which every stop writes to, ends the wait; the thread's mask stays as it is.
   pollfd watched[2] = {{static_cast<int>(ready), POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-  // With BySignal the stops are let through for the wait alone, so that one cuts it short.
-  ppoll(watched, 2, &wait, ending == Ending::BySignal ? &maskBefore : nullptr);
+  ppoll(watched, 2, &wait, nullptr);
   return requested();
 }
 
@@ -179,7 +196,7 @@ void Stop::wake() {
   errno = saved;
 }
 
-void Stop::end() const {
+void Stop::exitByStop() const {
   const int signal = first.load();
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;

@@ -15,7 +15,7 @@ constexpr wchar_t kWindowClass[] = L"joystick-udp stop";
 
 // The first stop's event, plus one (Ctrl+C is event 0), or 0.
 std::atomic<int> first{0};
-Stop::Ending ending = Stop::Ending::WithStatus;
+Stop::Exit exitBy = Stop::Exit::WithStatus;
 // Made once, and never closed: a handler's thread may still wait on them as the process ends.
 HANDLE wakeEvent = nullptr;  // set by a stop, for the waits
 HANDLE overEvent = nullptr;  // set once the run is over, for a handler that waits
@@ -53,7 +53,7 @@ BOOL WINAPI onControl(DWORD type) {
     return TRUE;  // the run is over and the program ends by itself
   }
   mark(type);
-  if (!awaitOver() || ending == Stop::Ending::BySignal) {
+  if (!awaitOver() || exitBy == Stop::Exit::BySignal) {
     return FALSE;
   }
   if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
@@ -73,9 +73,8 @@ LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       if (wParam != FALSE) {
         mark((lParam & ENDSESSION_LOGOFF) != 0 ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT);
         const bool over = awaitOver();
-        ExitProcess(ending == Stop::Ending::BySignal || !over
-                        ? kStatusControlCExit
-                        : static_cast<UINT>(overStatus.load()));
+        ExitProcess(exitBy == Stop::Exit::BySignal || !over ? kStatusControlCExit
+                                                            : static_cast<UINT>(overStatus.load()));
       }
       return 0;
     default:
@@ -110,8 +109,8 @@ DWORD WINAPI keepWindow(void* ready) {
 
 }  // namespace
 
-Stop::Stop(Ending how) {
-  ending = how;
+Stop::Stop(Exit how) {
+  exitBy = how;
   first = 0;
   if (wakeEvent == nullptr) {
     wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -174,7 +173,7 @@ void Stop::clearWake() const {
 
 void Stop::wake() { SetEvent(wakeEvent); }
 
-void Stop::end() const {
+void Stop::exitByStop() const {
   // The handler that marked the stop lets Windows end the process, with its own status.
   SetEvent(overEvent);
   Sleep(static_cast<DWORD>(kPatience.count()));

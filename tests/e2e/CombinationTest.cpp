@@ -90,7 +90,7 @@ TEST_P(Combinations, WorkTogether) {
   EXPECT_EQ(run.status, stopped ? -1 : 0);
   EXPECT_EQ(run.terminatedBy, stopped ? c.stopSignal : 0);
   const std::string frequency = c.sender.empty() ? "5" : c.sender.back();
-  EXPECT_EQ(withoutProgress(run.out), startLine(frequency) + c.out);
+  EXPECT_EQ(withoutProgress(run.out), startLineFor(options.arguments, frequency) + c.out);
   EXPECT_EQ(run.err, c.err);
   if (monitor) {
     // The sender's datagrams, and one more from the test's own socket to know they have all

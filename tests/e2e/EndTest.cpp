@@ -122,8 +122,8 @@ TEST_P(Ends, SendTheLastFrameRecordItAndSayHowItEnded) {
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.terminatedBy, c.terminatedBy);
-  EXPECT_EQ(withoutProgress(run.out),
-            startLine(c.frequency) + "Recording to " + recording.path() + "\n" + c.out);
+  EXPECT_EQ(withoutProgress(run.out), startLineFor(c.options, c.frequency) + "Recording to " +
+                                          recording.path() + "\n" + c.out);
   EXPECT_EQ(run.err, "");
   const std::vector<Bytes> sent = bytesOf(run.datagrams);
   ASSERT_FALSE(sent.empty());
@@ -282,8 +282,8 @@ TEST(Ends, ReplayFaultEndsWithStatusOne) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Cannot replay " + file.path() + ": line 3: 0 values, the header says 8\n");
   EXPECT_EQ(withoutProgress(run.out),
-            startLine("50") + "Recording to " + recording.path() + "\n" + "Replaying " +
-                file.path() + " in a loop: 2 frame(s) of 8 channels over 1.000 s\n" + kSending +
+            "Recording to " + recording.path() + "\n" + "Replaying " + file.path() +
+                " in a loop: 2 frame(s) of 8 channels over 1.000 s\n" + kSending +
                 "Sending the failsafe frame: axis7=1000, the other channels as last sent\n");
   const std::vector<Bytes> sent = bytesOf(run.datagrams);
   ASSERT_GE(sent.size(), 3u);

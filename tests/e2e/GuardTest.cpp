@@ -64,9 +64,10 @@ class Guarded {
 
   bool ready(const char* listen) { return receiver_.bound() && guard_->waitUntilBound(listen); }
 
-  // Reads what arrives until wanted says the datagrams so far are enough, or 10 s pass.
-  bool receiveUntil(const std::function<bool(const std::vector<Datagram>&)>& wanted) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+  // Reads what arrives until wanted says the datagrams so far are enough, or patience passes.
+  bool receiveUntil(const std::function<bool(const std::vector<Datagram>&)>& wanted,
+                    Clock::duration patience = std::chrono::seconds(10)) {
+    const auto deadline = Clock::now() + patience;
     while (!wanted(got_) && Clock::now() < deadline) {
       if (auto datagram = receiver_.receive(milliseconds(20))) {
         got_.push_back(std::move(*datagram));
@@ -182,6 +183,21 @@ bool until(Guarded& guarded, const Bytes& frame, std::size_t count) {
       [&](const std::vector<Datagram>& got) { return countOf(got, frame) >= count; });
 }
 
+// Sends the frame until the guard follows the test's sender and forwards one: a frame each time
+// the receiver has waited a while for it, so that they come as a stream's do, never a flood's.
+bool followed(Guarded& guarded, const TestSender& sender, const Bytes& frame) {
+  const std::size_t before = countOf(guarded.got(), frame);
+  for (int tries = 0; tries < 200; ++tries) {
+    sender.send(frame);
+    if (guarded.receiveUntil(
+            [&](const std::vector<Datagram>& got) { return countOf(got, frame) > before; },
+            milliseconds(50))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The lines hold these, in order.
 void holdsInOrder(const std::string& out, const std::vector<std::string>& parts) {
   std::size_t at = 0;
@@ -268,12 +284,13 @@ INSTANTIATE_TEST_SUITE_P(
             [](Guarded& guarded, const char* listen) {
               const TestSender first(listen);
               const TestSender second(listen);
+              ASSERT_TRUE(followed(guarded, first, kPad));
               // Each of the second's frames comes while the first is heard: between two of the
               // first's, the next sent once the one before has been forwarded.
               for (std::size_t i = 1; i <= 20; ++i) {
                 first.send(kPad);
                 second.send(frameBytes(1999, 1999));
-                ASSERT_TRUE(until(guarded, kPad, i));
+                ASSERT_TRUE(until(guarded, kPad, i + 1));
               }
               ASSERT_TRUE(until(guarded, padFailsafe(), 1));
             },
@@ -289,14 +306,14 @@ INSTANTIATE_TEST_SUITE_P(
             "127.20.11.9",
             "127.20.11.10",
             [](Guarded& guarded, const char* listen) {
-              const TestSender followed(listen);
-              followed.send(kPad);
+              const TestSender sender(listen);
+              ASSERT_TRUE(followed(guarded, sender, kPad));
               for (const std::size_t size : {0, 1, 15, 17, 31, 33, 47, 49, 64, 1000, 65507}) {
-                followed.send(Bytes(size, 0x7F));
+                sender.send(Bytes(size, 0x7F));
               }
-              followed.send(Bytes(16, 0));  // a frame of 8 channels, all 0
-              followed.send(frameBytes(2001, 1500));
-              followed.send(frameBytes(1000, 1500));
+              sender.send(Bytes(16, 0));  // a frame of 8 channels, all 0
+              sender.send(frameBytes(2001, 1500));
+              sender.send(frameBytes(1000, 1500));
               ASSERT_TRUE(until(guarded, frameBytes(1000, 1500), 1));
             },
             [](const std::vector<Datagram>& got, const std::string&, const std::string& err) {
@@ -334,9 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Guard, SendsTheFailsafeFrameWhenStopped) {
   Guarded guarded("127.20.11.13", "127.20.11.14", {"--failsafe", "axis2=1000"});
   ASSERT_TRUE(guarded.ready("127.20.11.13"));
-  const TestSender followed("127.20.11.13");
-  followed.send(kPad);
-  ASSERT_TRUE(until(guarded, kPad, 1));
+  const TestSender sender("127.20.11.13");
+  ASSERT_TRUE(followed(guarded, sender, kPad));
   const BackgroundProcess::Ended ended = guarded.stop(SIGINT);
   EXPECT_EQ(ended.terminatedBy, SIGINT);
   ASSERT_FALSE(guarded.got().empty());

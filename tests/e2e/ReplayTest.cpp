@@ -282,9 +282,9 @@ TEST(Replay, TakesStandardInputAsItComes) {
   options.feed = [](int fd, FeedProgress& progress) { feedLate(fd, progress); };
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, startLine("1") +
-                         "Replaying - as it comes\nSending data to 127.20.8.8:1066\n"
-                         "Exiting...\n");
+  EXPECT_EQ(run.out,
+            "Replaying - as it comes\nSending data to 127.20.8.8:1066\n"
+            "Exiting...\n");
   EXPECT_EQ(run.err, "");
   std::vector<std::vector<unsigned char>> got;
   for (const Datagram& datagram : run.datagrams) {
@@ -361,7 +361,7 @@ TEST_P(BadRecording, EndsTheRunBeforeTheFirstDatagram) {
   options.receiveOn = "127.20.8.3";
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, startLine("1000"));
+  EXPECT_EQ(run.out, startLineFor(c.options, "1000"));
   std::string err = c.err;
   if (err.find("<file>") != std::string::npos) {
     err.replace(err.find("<file>"), 6, path);

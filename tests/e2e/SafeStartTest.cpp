@@ -100,10 +100,9 @@ TEST_P(SafeReplay, SendsNoLiveFrameUntilTheChannelsAreInside) {
   char over[32];
   std::snprintf(over, sizeof over, "%d.%03d s", c.lines.back().ms / 1000, c.lines.back().ms % 1000);
   EXPECT_EQ(withoutProgress(run.out),
-            startLine(c.frequency) + "Recording to " + recording.path() + "\nReplaying " +
-                file.path() + ": " + std::to_string(c.lines.size()) +
-                " frame(s) of 8 channels over " + over + "\n" + "Sending data to " + kAddress +
-                ":1066\n" + c.said + "Exiting...\n");
+            "Recording to " + recording.path() + "\nReplaying " + file.path() + ": " +
+                std::to_string(c.lines.size()) + " frame(s) of 8 channels over " + over + "\n" +
+                "Sending data to " + kAddress + ":1066\n" + c.said + "Exiting...\n");
   std::vector<Bytes> wanted;
   for (const Out out : c.sent) {
     wanted.push_back(datagramOf(c.lines, out, c.channels));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 
 inline std::string startLine(const std::string& frequency) {
   return "Starting joystick reader with frequency: " + frequency + " Hz\n";
+}
+
+// The start line of a run with these arguments: none for a replay, which reads no controller.
+inline std::string startLineFor(const std::vector<std::string>& arguments,
+                                const std::string& frequency) {
+  const bool replay = std::find(arguments.begin(), arguments.end(), "--replay") != arguments.end();
+  return replay ? "" : startLine(frequency);
 }
 
 // What a run with the test pad prints before the loop.

@@ -76,4 +76,44 @@ INSTANTIATE_TEST_SUITE_P(
         FailsafeCase{"button7=2000", 16, "", Failsafe::Mode::Values, {{15, 2000}}},
         FailsafeCase{"button8=2000", 16, "button8 is not sent with --channels 16"}));
 
+// What goes out while the stream is not live, for each choice, before and after the first frame.
+struct NotLiveCase {
+  const char* text;
+  bool anySent;
+  bool sends;
+  std::vector<std::pair<int, std::uint16_t>> changed = {};  // from the frame sent last, or 1500s
+};
+
+class NotLive : public ::testing::TestWithParam<NotLiveCase> {};
+
+TEST_P(NotLive, IsTheChoicesFrame) {
+  const NotLiveCase& c = GetParam();
+  Failsafe failsafe;
+  std::string why;
+  ASSERT_TRUE(readFailsafe(c.text, kFrameChannels, failsafe, why)) << why;
+  ChannelFrame last;
+  ChannelFrame wanted(kFrameChannels, kChannelNeutral);
+  if (c.anySent) {
+    for (std::size_t channel = 0; channel < wanted.size(); ++channel) {
+      wanted[channel] = static_cast<std::uint16_t>(1100 + channel);
+    }
+    last = wanted;
+  }
+  for (const auto& [channel, value] : c.changed) {
+    wanted[static_cast<std::size_t>(channel)] = value;
+  }
+  ChannelFrame frame{1, 2, 3};
+  EXPECT_EQ(notLiveFrame(failsafe, last, frame), c.sends);
+  if (c.sends) {
+    EXPECT_EQ(frame, wanted);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, NotLive,
+    ::testing::Values(NotLiveCase{"quiet", true, false}, NotLiveCase{"quiet", false, false},
+                      NotLiveCase{"hold", true, true}, NotLiveCase{"hold", false, false},
+                      NotLiveCase{"axis2=1000,button15=2000", true, true, {{2, 1000}, {23, 2000}}},
+                      NotLiveCase{"axis2=1000", false, true, {{2, 1000}}}));
+
 }  // namespace

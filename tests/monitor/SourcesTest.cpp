@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "net/DatagramSocket.h"
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -31,12 +33,12 @@ From from(unsigned a, unsigned b, unsigned c, unsigned d, unsigned port) {
 }
 
 Sources::Source& hear(Sources& sources, const From& source, Clock::time_point arrival) {
-  return sources.heard(source.address, source.port, arrival);
+  return sources.heard({source.address, source.port}, arrival);
 }
 
 std::string textOf(const Sources::Source& source) {
   char text[kSourceTextSize];
-  sourceText(source.address, source.port, text);
+  sourceText(source.sender, text);
   return text;
 }
 
@@ -49,8 +51,8 @@ TEST(Sources, KeepsEachSendersFiguresApart) {
   }
   Sources::Source& second = hear(sources, from(127, 0, 0, 1, 40001), kStart + milliseconds(1000));
   EXPECT_EQ(textOf(second), "127.0.0.1:40001");
-  EXPECT_EQ(second.stats.rate(kStart + milliseconds(1000)), 51u);
-  EXPECT_EQ(second.stats.medianGap(kStart + milliseconds(1000)), milliseconds(20));
+  EXPECT_EQ(second.entry.rate(kStart + milliseconds(1000)), 51u);
+  EXPECT_EQ(second.entry.medianGap(kStart + milliseconds(1000)), milliseconds(20));
   std::array<const Sources::Source*, Sources::kTracked> recent{};
   ASSERT_EQ(sources.recent(kStart + milliseconds(1000), recent), 2u);
   EXPECT_EQ(recent[0], &second);
@@ -65,7 +67,7 @@ TEST(Sources, ReplacesTheSenderHeardLongestAgo) {
   }
   hear(sources, from(10, 0, 0, 1, 1), kStart + milliseconds(100));  // port 2 is now the oldest
   const Sources::Source& added = hear(sources, from(10, 0, 0, 2, 9), kStart + milliseconds(101));
-  EXPECT_EQ(added.stats.rate(kStart + milliseconds(101)), 1u);
+  EXPECT_EQ(added.entry.rate(kStart + milliseconds(101)), 1u);
   std::array<const Sources::Source*, Sources::kTracked> recent{};
   ASSERT_EQ(sources.recent(kStart + milliseconds(101), recent), Sources::kTracked);
   for (const Sources::Source* source : recent) {

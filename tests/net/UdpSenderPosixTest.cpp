@@ -12,7 +12,7 @@ namespace {
 
 const ChannelFrame kNeutralFrame(kFrameChannels, kChannelNeutral);
 
-TEST(UdpSender, SocketCreationFailureIsTheOnlyLine) {
+TEST(UdpSender, GivesASocketCreationFailureAsItsReason) {
   CapturedOutput output;
   // With the descriptor limit at the lowest free descriptor, no socket can be made.
   const int lowestFree = dup(0);
@@ -22,13 +22,16 @@ TEST(UdpSender, SocketCreationFailureIsTheOnlyLine) {
   rlimit tight = saved;
   tight.rlim_cur = static_cast<rlim_t>(lowestFree);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::string failure;
   {
     UdpSender sender("localhost", kDestinationPort);
     EXPECT_FALSE(sender.usable());
     EXPECT_FALSE(sender.send(kNeutralFrame));
+    failure = sender.failure();
   }
   setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(output.err(), "Socket creation failed: " + std::to_string(EMFILE) + "\n");
+  EXPECT_EQ(failure, "Socket creation failed: " + std::to_string(EMFILE));
+  EXPECT_EQ(output.err(), "");
 }
 
 }  // namespace

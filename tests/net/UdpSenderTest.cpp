@@ -85,12 +85,11 @@ TEST_P(InvalidAddress, IsReportedAndLeavesTheSenderUnusable) {
   EXPECT_FALSE(sender.usable());
   EXPECT_FALSE(sender.send(kNeutralFrame));
   EXPECT_EQ(sender.lastError(), 0);
-  EXPECT_EQ(output.out(), "");
+  EXPECT_EQ(sender.failure(), std::string("Invalid address: ") + GetParam());
   // The all-ones address says what it needs.
-  const std::string allOnes = "255.255.255.255";
-  EXPECT_EQ(output.err(),
-            std::string("Invalid address: ") + GetParam() + "\n" +
-                (GetParam() == allOnes ? "A broadcast address needs --broadcast\n" : ""));
+  EXPECT_EQ(sender.needsBroadcast(), std::string(GetParam()) == "255.255.255.255");
+  output.stop();
+  EXPECT_EQ(output.out() + output.err(), "");  // the program says it, not the sender
 }
 
 // A name that does not resolve (the suite's network has no name server), text that is neither a
@@ -114,7 +113,8 @@ TEST(UdpSender, KeepsANameThatDoesNotResolveForLater) {
                     UdpSender::Unresolved::TryAgain);
   EXPECT_FALSE(invalid.awaitingName());
   EXPECT_FALSE(invalid.usable());
-  EXPECT_EQ(output.err(), "Invalid address: %s%n\n");
+  EXPECT_EQ(invalid.failure(), "Invalid address: %s%n");
+  EXPECT_EQ(output.err(), "");
 }
 
 TEST(UdpSender, WithNobodyListeningEverySendSucceeds) {

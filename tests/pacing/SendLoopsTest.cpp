@@ -17,7 +17,7 @@ class ScriptedSource {
   explicit ScriptedSource(std::vector<Take> takes) : takes_(std::move(takes)) {}
   Take read(ChannelFrame& frame) {
     const Take take = takes_.at(next_);
-    if (take == Take::Frame || take == Take::LastFrame || take == Take::Recentred) {
+    if (take == Take::Frame || take == Take::Recentred) {
       frame.assign(kFrameChannels, kChannelNeutral);
       frame[0] = static_cast<std::uint16_t>(1000 + next_);
     }
@@ -39,25 +39,25 @@ struct LoopCase {
   const char* what;
   std::vector<Take> takes;
   std::vector<std::uint16_t> sent;  // channel 0 of each frame given to the sink
-  StreamEnd end;
+  End end;
 };
 
 class Loops : public ::testing::TestWithParam<LoopCase> {};
 
-// Both loops send what the source gives, its last frame included, and nothing that SDL made of a
-// lost controller: that is the end's to send or not.
+// Both loops send what the source gives, and nothing that SDL made of a lost controller: that is
+// the end's to send or not.
 TEST_P(Loops, SendTheSourcesFramesAndSayHowItEnded) {
   const LoopCase& c = GetParam();
-  const Stop stop(Stop::Ending::WithStatus);
+  const Stop stop(Stop::Exit::WithStatus);
   for (const bool onChange : {false, true}) {
     ScriptedSource source(c.takes);
     KeptSink sink;
     ChannelFrame frame;
-    const StreamEnd end = onChange ? sendOnChange(source, sink, frame, 0, kFrameChannels, stop)
-                                   : sendEveryPeriod(source, sink, frame, 0, stop);
+    const End end = onChange ? sendOnChange(source, sink, frame, 0, kFrameChannels, stop)
+                             : sendEveryPeriod(source, sink, frame, 0, stop);
     EXPECT_EQ(end, c.end) << (onChange ? "on change" : "every period");
     EXPECT_EQ(sink.sent, c.sent) << (onChange ? "on change" : "every period");
-    if (c.end == StreamEnd::Recentred) {
+    if (c.end == End::Recentred) {
       EXPECT_EQ(frame[0], 1000 + c.takes.size() - 1) << "the frame of the lost controller";
     }
   }
@@ -65,36 +65,34 @@ TEST_P(Loops, SendTheSourcesFramesAndSayHowItEnded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Takes, Loops,
-    ::testing::Values(
-        LoopCase{"Unplugged",
-                 {Take::Frame, Take::Frame, Take::Unplugged},
-                 {1000, 1001},
-                 StreamEnd::Unplugged},
-        LoopCase{"Recentred", {Take::Frame, Take::Recentred}, {1000}, StreamEnd::Recentred},
-        LoopCase{"LastFrame", {Take::Frame, Take::LastFrame}, {1000, 1001}, StreamEnd::Ended},
-        LoopCase{"Ended", {Take::Frame, Take::Ended}, {1000}, StreamEnd::Ended},
-        LoopCase{"Failed", {Take::Frame, Take::Failed}, {1000}, StreamEnd::Failed},
-        LoopCase{"NothingAtAll", {Take::Unplugged}, {}, StreamEnd::Unplugged},
-        LoopCase{"HeldThenLive",
-                 {Take::Held, Take::Held, Take::Frame, Take::Unplugged},
-                 {1002},
-                 StreamEnd::Unplugged}),
+    ::testing::Values(LoopCase{"Unplugged",
+                               {Take::Frame, Take::Frame, Take::Unplugged},
+                               {1000, 1001},
+                               End::Unplugged},
+                      LoopCase{"Recentred", {Take::Frame, Take::Recentred}, {1000}, End::Recentred},
+                      LoopCase{"Finished", {Take::Frame, Take::Finished}, {1000}, End::Finished},
+                      LoopCase{"Failed", {Take::Frame, Take::Failed}, {1000}, End::Failed},
+                      LoopCase{"NothingAtAll", {Take::Unplugged}, {}, End::Unplugged},
+                      LoopCase{"HeldThenLive",
+                               {Take::Withheld, Take::Withheld, Take::Frame, Take::Unplugged},
+                               {1002},
+                               End::Unplugged}),
     [](const auto& test) { return std::string(test.param.what); });
 
-// With --on-change a frame that changes no sent channel waits for the floor; the last one too.
+// With --on-change a frame that changes no sent channel waits for the floor.
 TEST(Loops, OnChangeSendsOnlyWhatChanged) {
-  const Stop stop(Stop::Ending::WithStatus);
+  const Stop stop(Stop::Exit::WithStatus);
   struct Same {
     Take read(ChannelFrame& frame) {
       frame.assign(kFrameChannels, kChannelNeutral);
       frame[9] = static_cast<std::uint16_t>(1000 + reads);  // not among the first 8
-      return ++reads < 4 ? Take::Frame : Take::LastFrame;
+      return ++reads < 4 ? Take::Frame : Take::Finished;
     }
     int reads = 0;
   } source;
   KeptSink sink;
   ChannelFrame frame;
-  EXPECT_EQ(sendOnChange(source, sink, frame, 100000, 8, stop), StreamEnd::Ended);
+  EXPECT_EQ(sendOnChange(source, sink, frame, 100000, 8, stop), End::Finished);
   EXPECT_EQ(sink.sent.size(), 1u);
 }
 

@@ -285,7 +285,7 @@ TEST_P(Replay, GivesEachFrameWithItsTime) {
     std::int64_t at = -1;
     const Take take = player.next(frame, at, ns(wanted.nowMs));
     if (wanted.first == 0) {
-      EXPECT_EQ(take, Take::Ended) << "frame " << i;
+      EXPECT_EQ(take, Take::Finished) << "frame " << i;
       continue;
     }
     ASSERT_EQ(take, Take::Frame) << "frame " << i << ": " << player.failure();
@@ -452,7 +452,7 @@ TEST_P(TornTail, ReplaysTheWholeLinesBeforeTheCut) {
   for (std::size_t i = 0; i <= kept; ++i) {
     std::int64_t at = 0;
     const Take take = player.next(frame, at, 0);
-    EXPECT_EQ(take, i == kept ? Take::Ended : Take::Frame) << "cut at " << cut;
+    EXPECT_EQ(take, i == kept ? Take::Finished : Take::Frame) << "cut at " << cut;
     if (i < kept) {
       EXPECT_EQ(std::vector<std::uint16_t>(frame.begin(), frame.begin() + 8), *frames[i])
           << "frame " << i << ", cut at " << cut;

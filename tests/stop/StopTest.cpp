@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 struct StopCase {
   const char* what;
-  Stop::Ending ending;
+  Stop::Exit exit;
   int signal;
 };
 
@@ -49,7 +49,7 @@ void asleep(pid_t thread) {
 // A stop sent to the process from another thread ends a long pause at once, with either ending.
 TEST_P(Stops, EndAPauseAtOnce) {
   const StopCase& c = GetParam();
-  const Stop stop(c.ending);
+  const Stop stop(c.exit);
   EXPECT_FALSE(stop.requested());
   const pid_t waiting = static_cast<pid_t>(syscall(SYS_gettid));
   std::thread sender([&c, waiting] {
@@ -67,12 +67,12 @@ TEST_P(Stops, EndAPauseAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, Stops,
-    ::testing::Values(StopCase{"InterruptBySignal", Stop::Ending::BySignal, SIGINT},
-                      StopCase{"TerminateBySignal", Stop::Ending::BySignal, SIGTERM},
-                      StopCase{"HangUpBySignal", Stop::Ending::BySignal, SIGHUP},
-                      StopCase{"QuitBySignal", Stop::Ending::BySignal, SIGQUIT},
-                      StopCase{"TerminateWithStatus", Stop::Ending::WithStatus, SIGTERM},
-                      StopCase{"QuitWithStatus", Stop::Ending::WithStatus, SIGQUIT}),
+    ::testing::Values(StopCase{"InterruptBySignal", Stop::Exit::BySignal, SIGINT},
+                      StopCase{"TerminateBySignal", Stop::Exit::BySignal, SIGTERM},
+                      StopCase{"HangUpBySignal", Stop::Exit::BySignal, SIGHUP},
+                      StopCase{"QuitBySignal", Stop::Exit::BySignal, SIGQUIT},
+                      StopCase{"TerminateWithStatus", Stop::Exit::WithStatus, SIGTERM},
+                      StopCase{"QuitWithStatus", Stop::Exit::WithStatus, SIGQUIT}),
     [](const auto& test) { return std::string(test.param.what); });
 
 // A run that never waits (a rate above 1000, a flood drained) keeps the stops blocked on its
@@ -82,7 +82,7 @@ TEST(Stop, ReachesARunThatNeverWaits) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        const Stop stop(Stop::Ending::BySignal);
+        const Stop stop(Stop::Exit::BySignal);
         kill(getpid(), SIGTERM);
         const Clock::time_point start = Clock::now();
         while (!stop.requested() && Clock::now() - start < std::chrono::seconds(10)) {
@@ -100,7 +100,7 @@ TEST(Stop, LeavesAnIgnoredSignalIgnored) {
   struct sigaction before {};
   sigaction(SIGHUP, &ignore, &before);
   {
-    const Stop stop(Stop::Ending::BySignal);
+    const Stop stop(Stop::Exit::BySignal);
     kill(getpid(), SIGHUP);
     EXPECT_TRUE(pauseFor(20, &stop));
     EXPECT_FALSE(stop.requested());
@@ -115,7 +115,7 @@ TEST(Stop, LeavesAnIgnoredSignalIgnored) {
 // goes, changes nothing: the process goes on to end by itself.
 TEST(Stop, ChangesNothingOnceTheRunIsOver) {
   {
-    const Stop stop(Stop::Ending::BySignal);
+    const Stop stop(Stop::Exit::BySignal);
     kill(getpid(), SIGTERM);
   }
   kill(getpid(), SIGINT);

@@ -1,0 +1,22 @@
+#include "console/LineLimit.h"
+
+bool LineLimit::full(Clock::time_point now) {
+  if (now - window_ >= kInterval) {
+    window_ = now;
+    fullInWindow_ = 0;
+  }
+  if (fullInWindow_ >= kMostFull) {
+    ++untold_;
+    return false;
+  }
+  ++fullInWindow_;
+  lastLine_ = now;
+  return true;
+}
+
+std::uint64_t LineLimit::takeCount(Clock::time_point now) {
+  const std::uint64_t count = untold_;
+  untold_ = 0;
+  lastLine_ = now;
+  return count;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+// The one rule for lines that something outside the program can cause as often as it likes (a
+// send that keeps failing, a flood of datagrams, a stream that comes and goes): at most kMostFull
+// such lines in full per kInterval, the others counted, and the count told in one line at most
+// once per kInterval, so that any cause costs a few lines a second. The caller words the lines;
+// this only says when.
+class LineLimit {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kInterval{1};
+  static constexpr int kMostFull = 3;
+
+  // A line is wanted now: true when it may be said in full (then say it), false when it is
+  // counted instead.
+  bool full(Clock::time_point now);
+
+  // Counts a line without asking, for one that is never said in full.
+  void count() { ++untold_; }
+
+  // The count is to be told now: there is one, and an interval has passed since the last line.
+  bool countDue(Clock::time_point now) const { return untold_ > 0 && now - lastLine_ >= kInterval; }
+  // Takes the count, for a line that tells it now; the next count comes an interval later.
+  std::uint64_t takeCount(Clock::time_point now);
+  std::uint64_t untold() const { return untold_; }
+
+ private:
+  Clock::time_point window_{};  // when the interval that counts full lines began
+  int fullInWindow_ = 0;
+  Clock::time_point lastLine_{};  // when a line of either kind was last said
+  std::uint64_t untold_ = 0;
+};
