@@ -282,55 +282,75 @@ class Bench:
                       f"frame, one period ({period:.0f} ms) plus {gap - period:+.3f} ms: the same "
                       f"pass (target: the pass that notices the unplug)")
 
-    def guard(self, guard, flood, frames=2000, rounds=5):
-        """The hop the guard adds, sender to receiver through it against the same frames sent
-        straight, and from the last frame to the first failsafe frame against the timeout; each
-        without and with a flood of 100,000 datagrams a second from another address."""
-        for flooded in (False, True):
+    def guard(self, guard, flood, frames=2000, floods=(0, 300_000, 1_000_000, 2_000_000)):
+        """The guard under floods from other addresses: the sender it follows, numbered frames a
+        millisecond apart, against the same frames sent straight (loss, and the hop it adds);
+        then the sender's silence (the delay to the first failsafe frame past the timeout, the
+        failsafe's rate at the 50 a second asked for, its worst gap); then a stop (SIGTERM to the
+        stop's failsafe frame). The flood goes on throughout, from several processes on addresses
+        of their own, each at its share of the rate."""
+        for rate in floods:
             direct = receiver("127.70.20.2")
             guarded = receiver("127.70.20.3", 5501)
-            # The flood's address never takes over, so that the silence is the sender's.
-            child = subprocess.Popen([guard, "--listen", "127.70.20.1", "--from", "127.0.0.1",
-                                      "--timeout", "200", "--failsafe", "axis2=1000",
-                                      "127.70.20.3", "5501"],
+            child = subprocess.Popen([guard, "--listen", "127.70.20.1", "--timeout", "200",
+                                      "--failsafe", "axis2=1000", "127.70.20.3", "5501", "50"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(0.3)
-            flooding = None
+            flooders = []
             sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             for number in range(frames):
-                if flooded and number == 100:
-                    # From another address, once the guard follows the sender.
-                    flooding = subprocess.Popen([flood, "127.70.20.1", "100000", "127.70.20.9"])
+                if rate and number == 100:
+                    # Once the guard follows the sender: processes of 150,000 a second each.
+                    share = 150_000
+                    count = max(1, rate // share)
+                    flooders = [subprocess.Popen([flood, "127.70.20.1", str(rate // count),
+                                                  f"127.70.21.{i + 1}"],
+                                                 stdout=subprocess.PIPE, text=True)
+                                for i in range(count)]
                 frame = struct.pack("<24H", 1000 + number % 1000, 1000 + number // 1000,
                                     *([1500] * 22))
                 sender.sendto(frame, ("127.70.20.1", PORT))
                 sender.sendto(frame, ("127.70.20.2", PORT))
                 time.sleep(0.001)
-            time.sleep(0.5)  # the silence, and the failsafe frames it brings
-            if flooding:
-                flooding.send_signal(signal.SIGTERM)
-                flooding.wait()
+            time.sleep(1.5)  # the silence, and the failsafe frames it brings
+            stopped = time.time_ns()
             child.send_signal(signal.SIGTERM)
             child.wait()
+            offered = 0.0
+            for flooding in flooders:
+                flooding.send_signal(signal.SIGTERM)
+                out, _ = flooding.communicate()
+                sent, seconds = out.split()
+                offered += int(sent) / float(seconds)
             straight, _ = numbered(direct)
             through, failsafe = numbered(guarded)
             direct.close()
             guarded.close()
             hop = sorted((through[n] - straight[n]) / 1e6 for n in through if n in straight)
-            name = "with a flood of 100,000/s" if flooded else "alone"
+            name = f"under {offered / 1e6:.2f} million datagrams a second" if rate else "alone"
             if not hop:
                 print(f"Guard, {name}: nothing came through")
                 continue
-            print(f"Guard, {name}: {len(through)} of {frames} frames forwarded; the hop adds "
-                  f"{statistics.median(hop):.3f} ms (median), "
+            # The first frame shows no stream yet, and is never forwarded.
+            lost = sum(1 for n in straight if n > 0 and n not in through)
+            print(f"Guard, {name}: {lost} of {len(straight) - 1} frames lost after the first "
+                  f"(target: none); the hop "
+                  f"adds {statistics.median(hop):.3f} ms (median), "
                   f"{hop[min(len(hop) - 1, int(len(hop) * 0.99))]:.3f} ms (99th percentile) "
                   f"to a frame sent straight (target: median under 0.1 ms)")
             last = max(through.values())
-            after = [stamp for stamp in failsafe if stamp > last]
-            if after:
-                late = (after[0] - last) / 1e6 - 200
-                print(f"  the first failsafe frame {late:+.3f} ms after the 200 ms timeout from "
-                      f"the last frame (target: within a look, 1 ms)")
+            silence = [stamp for stamp in failsafe if last < stamp < stopped]
+            stop = [stamp for stamp in failsafe if stamp >= stopped]
+            if len(silence) > 2:
+                late = (silence[0] - last) / 1e6 - 200
+                per_second = (len(silence) - 1) / ((silence[-1] - silence[0]) / 1e9)
+                gaps = [(b - a) / 1e6 for a, b in zip(silence, silence[1:])]
+                print(f"  the first failsafe frame {late:+.3f} ms after the 200 ms timeout "
+                      f"(target: within a period, 20 ms); then {per_second:.1f} a second "
+                      f"(target: 50), worst gap {max(gaps):.3f} ms (target: under 40 ms)")
+            if stop:
+                print(f"  SIGTERM to the stop's failsafe frame: {(stop[0] - stopped) / 1e6:.3f} ms "
+                      f"(target: under 2 ms)")
 
     def monitor_stops(self, monitor, rounds=5):
         """Time from SIGTERM to the monitor's end under one back-to-back sender, with its output

@@ -14,8 +14,9 @@
 
 // Owns SDL's joystick subsystem and the controller it opens. Call open() (or list()) once, or
 // start() and then look() every kLookMs until it has opened the controller; then read() once per
-// pass. read() turns false when the controller is unplugged; close() it then, and look for the
-// next. The destructor closes the controller and shuts SDL down, whatever was achieved.
+// pass. Once read() says the controller went (Take::Recentred, then Take::Unplugged), close() it,
+// and look for the next. The destructor closes the controller and shuts SDL down, whatever was
+// achieved. It says what it opens and what it waits for itself (see ARCHITECTURE.md).
 class JoystickReader {
  public:
   // freshStartMs: how often a wait starts SDL afresh (0: never); this system's way by default.

@@ -4,7 +4,7 @@
 
 #include "stop/Stop.h"
 
-// What the monitor is asked from outside while it runs: to stop (the stops both programs take,
+// What the monitor is asked from outside while it runs: to stop (the stops the programs take,
 // Stop), and for a screen on Linux also to suspend (Ctrl+Z) and that it was continued or the
 // terminal resized. Make one first thing, so that a stop request is taken from the monitor's
 // first moment, and keep it for the run; call over() once the run is over and the console given

@@ -82,9 +82,9 @@ class DatagramSocket {
   const ReceivedDatagram& datagram(std::size_t index) const { return batch_[index]; }
 
   // The one rule for taking what is queued: a batch at a time, each given to batch(count) (the
-  // datagrams in datagram()), until a batch comes back short (the queue is empty), the clock
-  // reaches until, or more() is false (a stop). At least one batch is taken, and never more than
-  // one after until: a flood delays a stop, a timer or a screen by one batch at most.
+  // datagrams in datagram()), until the queue is empty, the clock reaches until, or more() is
+  // false (a stop). At least one batch is taken, and never more than one after until: a flood
+  // delays a stop, a timer or a screen by one batch at most.
   template <typename More, typename Batch>
   void drain(std::chrono::steady_clock::time_point until, More more, Batch batch) {
     for (;;) {
@@ -93,7 +93,7 @@ class DatagramSocket {
         return;
       }
       batch(count);
-      if (count < kBatch || !more() || std::chrono::steady_clock::now() >= until) {
+      if (!more() || std::chrono::steady_clock::now() >= until) {
         return;
       }
     }

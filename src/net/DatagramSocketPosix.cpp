@@ -23,15 +23,18 @@ struct DatagramSocket::Platform {
   bool group = false;  // bound to a multicast group
   SenderId preferredSender{};
   std::array<mmsghdr, kBatch> headers{};
-  // One batch from the socket into batch, without waiting; dropped, where given, takes the
-  // system's count of what it dropped for a full buffer.
-  std::size_t take(int from, std::array<ReceivedDatagram, kBatch>& batch, std::uint32_t* dropped);
+  // One batch of at most most datagrams from the socket into batch, without waiting; dropped,
+  // where given, takes the system's count of what it dropped for a full buffer.
+  std::size_t take(int from, std::size_t most, std::array<ReceivedDatagram, kBatch>& batch,
+                   std::uint32_t* dropped);
   std::array<iovec, kBatch> vectors{};
   std::array<sockaddr_in, kBatch> sources{};
   alignas(cmsghdr) std::array<std::array<unsigned char, 64>, kBatch> controls{};
 };
 
 namespace {
+
+constexpr std::size_t kPreferredsBatch = 32;
 
 // Joins the multicast group on the interface the system's routing picks for it.
 bool join(int fd, in_addr group) {
@@ -184,24 +187,29 @@ std::intptr_t DatagramSocket::readyHandle() const { return platform_->ready; }
 
 std::size_t DatagramSocket::receive() {
   if (platform_->preferred >= 0) {
-    const std::size_t preferred = platform_->take(platform_->preferred, batch_, nullptr);
+    const std::size_t preferred = platform_->take(platform_->preferred, kBatch, batch_, nullptr);
     if (preferred > 0) {
       return preferred;
     }
+    // The others' in smaller batches, so that the preferred sender's next frame waits for
+    // fewer of them: a flood of them costs it a few microseconds at most.
+    return platform_->take(platform_->fd, kPreferredsBatch, batch_, &dropped_);
   }
-  return platform_->take(platform_->fd, batch_, &dropped_);
+  return platform_->take(platform_->fd, kBatch, batch_, &dropped_);
 }
 
-std::size_t DatagramSocket::Platform::take(int from, std::array<ReceivedDatagram, kBatch>& batch,
+std::size_t DatagramSocket::Platform::take(int from, std::size_t most,
+                                           std::array<ReceivedDatagram, kBatch>& batch,
                                            std::uint32_t* dropped) {
-  for (std::size_t i = 0; i < kBatch; ++i) {
+  for (std::size_t i = 0; i < most; ++i) {
     msghdr& header = headers[i].msg_hdr;
     header.msg_namelen = sizeof sources[i];
     header.msg_controllen = controls[i].size();
     header.msg_flags = 0;
   }
   // MSG_TRUNC reports each datagram's real size even when it does not fit.
-  const int received = recvmmsg(from, headers.data(), kBatch, MSG_DONTWAIT | MSG_TRUNC, nullptr);
+  const int received = recvmmsg(from, headers.data(), static_cast<unsigned>(most),
+                                MSG_DONTWAIT | MSG_TRUNC, nullptr);
   const std::size_t count = received > 0 ? static_cast<std::size_t>(received) : 0;
   const auto realNow = std::chrono::system_clock::now();
   const auto steadyNow = std::chrono::steady_clock::now();  // also for one the kernel did not stamp

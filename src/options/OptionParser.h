@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-// The option grammar both programs share. Options come first: each argument that starts with
+// The option grammar the three programs share. Options come first: each argument that starts with
 // "--", or is "-h", up to a lone "--", which ends them; the arguments after them are the plain
 // ones, read exactly as a command line without options. A value follows its option as the next
 // argument or after '=' ("--device 2", "--device=2"). --help (or -h) and --version end the

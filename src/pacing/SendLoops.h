@@ -144,8 +144,9 @@ inline constexpr std::chrono::milliseconds kReplayLateness{5};
 // exactly its frames; with --on-change (onChange) a frame that changes no sent channel is not
 // sent, and the period is the floor, as live. A period of 0 or less repeats nothing at a fixed
 // rate, and is a floor of a millisecond on change. While a recording read as it comes has no next
-// frame yet, the last one goes out again at its slots. A frame withheld (Take::Withheld) sends
-// nothing, and its time passes as the recording's.
+// frame yet, the last one goes out again once its slot has passed by half a period (a look on
+// change) with nothing come, so that a line a little late is no gap. A frame withheld
+// (Take::Withheld) sends nothing, and its time passes as the recording's.
 template <typename Recording, typename Sink>
 End sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
                   bool onChange, int channels, const Stop& stop) {
@@ -155,9 +156,10 @@ End sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame, std::in
   const nanoseconds floor =
       onChange ? std::max<nanoseconds>(period, std::chrono::milliseconds(1)) : period;
   const bool repeats = floor.count() > 0;
+  const nanoseconds grace = onChange ? nanoseconds(LookSchedule::kLook) : period / 2;
   ChannelFrame sent;  // the last frame sent; its storage is reused after the first
   bool anySent = false;
-  Clock::time_point again{};  // when the last frame goes out again, while anySent && repeats
+  Clock::time_point again{};               // the last frame's next slot, while anySent && repeats
   Clock::time_point start = Clock::now();  // time 0 of the schedule, moved by late frames
   if (stop.requested()) {
     return End::Stopped;
@@ -166,16 +168,18 @@ End sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame, std::in
     std::int64_t atNs = 0;
     Take take = recording.next(frame, atNs, (Clock::now() - start).count());
     while (take == Take::Pending) {
-      // Fed as live while the input is quiet; looked at again once more has come.
+      // Fed as live while the input is quiet; looked at again once more has come. The next line
+      // may come a little after its slot, so a repeat waits the grace: a gap of one and a half
+      // periods at a fixed rate, as a file's, and a look on change, as live.
       const bool repeating = anySent && repeats;
-      if (!pauseUntilOr(repeating ? again : Clock::now() + std::chrono::seconds(1),
+      if (!pauseUntilOr(repeating ? again + grace : Clock::now() + std::chrono::seconds(1),
                         recording.readyHandle(), stop)) {
         return End::Stopped;
       }
       const Clock::time_point now = Clock::now();
-      if (repeating && now >= again) {
+      if (repeating && now >= again + grace) {
         sink.send(sent);
-        again = nextSlot(again, floor, now);
+        again = nextSlot(again, floor, now - grace);
       }
       take = recording.next(frame, atNs, (now - start).count());
     }

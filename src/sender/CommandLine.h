@@ -36,7 +36,7 @@ struct Settings {
 };
 
 // Reads "[options] [address [frequency]]" from the arguments (argv[0] is the program path), the
-// options in the grammar both programs share (OptionParser); the rest follow the plain command
+// options in the grammar the programs share (OptionParser); the rest follow the plain command
 // line exactly. Prints why and returns false on an unknown option, a missing or unusable option
 // value or more than two other arguments.
 bool parseCommandLine(int argc, char* argv[], Settings& settings);

@@ -328,4 +328,70 @@ INSTANTIATE_TEST_SUITE_P(
                                 "/no-such-file.csv: No such file or directory\n"}),
     [](const auto& test) { return std::string(test.param.what); });
 
+// A recording of so many frames, one a millisecond apart.
+std::string longRecording(int frames) {
+  std::string text = "time_ms,axis0,axis1,axis2,axis3,axis4,axis5,axis6,axis7\n";
+  for (int i = 0; i < frames; ++i) {
+    text += std::to_string(i) + ",1000,1500,1999,1500,1500,1500,1500,1500\n";
+  }
+  return text;
+}
+
+struct RateCase {
+  const char* what;
+  std::vector<std::string> options;  // before --failsafe and the address
+  std::string frequency;
+  bool replay = false;  // of longRecording()'s file
+};
+
+class StopAtAnyRate : public ::testing::TestWithParam<RateCase> {};
+
+// A stop ends a run at any rate, back to back too, with its output in a file (no console thread
+// to take the signal): by the signal, soon after it, with the failsafe frame once and last.
+TEST_P(StopAtAnyRate, EndsTheRunWithTheFailsafeFrameLast) {
+  const RateCase& c = GetParam();
+  const TemporaryFile output;
+  const TemporaryFile recording(longRecording(c.replay ? 100000 : 0));
+  RunOptions options;
+  options.arguments = c.options;
+  if (c.replay) {
+    options.arguments.insert(options.arguments.begin(), {"--replay", recording.path()});
+  }
+  options.arguments.insert(options.arguments.end(),
+                           {"--failsafe", "axis2=1000", kAddress, c.frequency});
+  options.environment = testPad(-1);
+  options.receiveOn = kAddress.c_str();
+  options.outToFile = output.path();
+  options.mergeStreams = true;
+  options.signal = SIGTERM;
+  options.signalAfterDatagrams = 3;
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.terminatedBy, SIGTERM);
+  EXPECT_FALSE(run.timedOut);
+  // The failsafe frame, over the frame before it, once: no frame sent has axis2 at 1000.
+  const std::vector<Bytes> sent = bytesOf(run.datagrams);
+  ASSERT_GE(sent.size(), 4u);
+  Bytes failsafe = sent[sent.size() - 2];
+  failsafe[4] = 1000 & 0xFF;
+  failsafe[5] = 1000 >> 8;
+  EXPECT_EQ(sent.back(), failsafe);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), failsafe), 1);
+  EXPECT_NE(output.contents().find("Sending the failsafe frame: axis2=1000, the other channels as "
+                                   "last sent\n"),
+            std::string::npos)
+      << output.contents();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, StopAtAnyRate,
+    ::testing::Values(RateCase{"BackToBack", {}, "2000"}, RateCase{"Negative", {}, "-5"},
+                      RateCase{"AThousand", {}, "1000"}, RateCase{"One", {}, "1"},
+                      RateCase{"OnChange", {"--on-change"}, "5"},
+                      RateCase{"OnChangeBackToBack", {"--on-change"}, "2000"},
+                      RateCase{"Replay", {}, "50", true},
+                      RateCase{"ReplayBackToBack", {}, "2000", true},
+                      RateCase{"Loop", {"--replay", kSteps, "--loop"}, "50"},
+                      RateCase{"LoopBackToBack", {"--replay", kSteps, "--loop"}, "-1"}),
+    [](const auto& test) { return std::string(test.param.what); });
+
 }  // namespace

@@ -7,12 +7,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/uio.h>
+
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
@@ -299,6 +305,29 @@ INSTANTIATE_TEST_SUITE_P(
               holdsInOrder(
                   err, {"Not forwarded from 127.0.0.1:", ": not the sender followed, 127.0.0.1:"});
             }},
+        // With --from, a second sender on the same address is another sender all the same: two
+        // programs on one host never mix.
+        SilenceCase{
+            "ASecondSenderOnTheAddressFromNames",
+            "127.0.0.1",
+            "127.20.11.18",
+            [](Guarded& guarded, const char* listen) {
+              const TestSender first(listen);
+              const TestSender second(listen);
+              ASSERT_TRUE(followed(guarded, first, kPad));
+              for (std::size_t i = 1; i <= 20; ++i) {
+                first.send(kPad);
+                second.send(frameBytes(1999, 1999));
+                ASSERT_TRUE(until(guarded, kPad, i + 1));
+              }
+              ASSERT_TRUE(until(guarded, padFailsafe(), 1));
+            },
+            [](const std::vector<Datagram>& got, const std::string&, const std::string& err) {
+              EXPECT_EQ(runsOf(got), (std::vector<Bytes>{kPad, padFailsafe()}));
+              holdsInOrder(
+                  err, {"Not forwarded from 127.0.0.1:", ": not the sender followed, 127.0.0.1:"});
+            },
+            {"--from", "127.0.0.1", "--failsafe", "axis2=1000"}},
         // Datagrams of any size that are no frame, and frames out of range, never reach the
         // receiver, even from the sender followed.
         SilenceCase{
@@ -321,7 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
               ASSERT_GE(runs.size(), 2u);
               EXPECT_EQ(runs[0], kPad);
               EXPECT_EQ(runs[1], frameBytes(1000, 1500));
-              holdsInOrder(err, {"Not forwarded from 127.0.0.1:", ": 0 bytes, no frame",
+              // The first said is one of the sizes: those sent as the guard turned to the
+              // sender's own socket may be taken after those that came to it.
+              holdsInOrder(err, {"Not forwarded from 127.0.0.1:", " bytes, no frame",
                                  "Not forwarded: 12 more datagram(s)"});
             },
             {}},
@@ -361,6 +392,170 @@ TEST(Guard, SendsTheFailsafeFrameWhenStopped) {
   holdsInOrder(ended.out, {"Following 127.0.0.1:",
                            "Sending the failsafe frame: axis2=1000, the other channels as last "
                            "forwarded"});
+}
+
+// Frames from a socket of the test's own bound to an address, as fast as it can send them, on a
+// thread of its own from construction to destruction: a flood from another sender.
+class Flood {
+ public:
+  Flood(const char* from, const char* to) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(kDestinationPort);
+    inet_pton(AF_INET, to, &target.sin_addr);
+    connect(fd_, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    thread_ = std::thread([this] {
+      const Bytes frame = frameBytes(1999, 1999);
+      std::array<iovec, 64> vectors{};
+      std::array<mmsghdr, 64> messages{};
+      for (std::size_t i = 0; i < messages.size(); ++i) {
+        vectors[i] = {const_cast<unsigned char*>(frame.data()), frame.size()};
+        messages[i].msg_hdr.msg_iov = &vectors[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+      }
+      while (!done_) {
+        const int sent = sendmmsg(fd_, messages.data(), messages.size(), 0);
+        sent_ += sent > 0 ? static_cast<std::uint64_t>(sent) : 0;
+      }
+    });
+  }
+  ~Flood() {
+    done_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  Flood(const Flood&) = delete;
+  Flood& operator=(const Flood&) = delete;
+
+  std::uint64_t sent() const { return sent_; }
+
+ private:
+  int fd_;
+  std::atomic<bool> done_{false};
+  std::atomic<std::uint64_t> sent_{0};
+  std::thread thread_;
+};
+
+// Under a flood from another address that it refuses, the guard still forwards the sender it
+// follows, sends the failsafe frame at its timeout and at its rate, and ends at once when stopped.
+// The bounds are plain ones, far from what a busy machine comes near; the benchmark has the
+// figures.
+TEST(Guard, HoldsUnderAFlood) {
+  Guarded guarded("127.20.11.15", "127.20.11.16", {"--failsafe", "axis2=1000"});
+  ASSERT_TRUE(guarded.ready("127.20.11.15"));
+  const TestSender sender("127.20.11.15");
+  ASSERT_TRUE(followed(guarded, sender, kPad));
+  BackgroundProcess::Ended ended;
+  {
+    const Flood flood("127.20.11.17", "127.20.11.15");
+    // Each of the sender's frames reaches the receiver while the flood goes on.
+    std::size_t forwarded = countOf(guarded.got(), kPad);
+    for (int i = 0; i < 20; ++i) {
+      sender.send(kPad);
+      forwarded +=
+          guarded.receiveUntil(
+              [&](const std::vector<Datagram>& got) { return countOf(got, kPad) > forwarded; },
+              std::chrono::seconds(1))
+              ? 1
+              : 0;
+    }
+    EXPECT_EQ(forwarded, countOf(guarded.got(), kPad));
+    EXPECT_GE(forwarded, 20u) << "of the sender's frames were forwarded, the flood's first";
+    // Then the sender goes silent: the failsafe frame at the timeout, and at 50 a second.
+    ASSERT_TRUE(until(guarded, padFailsafe(), 25));
+    EXPECT_GT(flood.sent(), 100000u) << "no flood to speak of";
+    ended = guarded.stop();
+  }
+  EXPECT_FALSE(ended.killed);
+  EXPECT_EQ(ended.terminatedBy, SIGTERM);
+  EXPECT_LT(ended.afterSignal, std::chrono::seconds(1));
+  const std::vector<Datagram>& got = guarded.got();
+  std::size_t first = 0;
+  while (first < got.size() && got[first].bytes != padFailsafe()) {
+    ++first;
+  }
+  ASSERT_GT(first, 0u);
+  ASSERT_LT(first + 25, got.size());
+  const auto silence = got[first].arrival - got[first - 1].arrival;
+  EXPECT_GE(silence, milliseconds(kTimeoutMs - 5));
+  EXPECT_LT(silence, milliseconds(kTimeoutMs + 250));
+  for (std::size_t i = first + 1; i < first + 25; ++i) {
+    EXPECT_EQ(got[i].bytes, padFailsafe());
+    EXPECT_LT(got[i].arrival - got[i - 1].arrival, milliseconds(100)) << "failsafe frame " << i;
+  }
+  EXPECT_EQ(got.back().bytes, padFailsafe());
+}
+
+struct RefusedCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  std::string err;
+};
+
+class RefusedDestination : public ::testing::TestWithParam<RefusedCase> {};
+
+// A destination the guard cannot serve is refused at the start, with the reason and status 1:
+// one where what it sends would come back to it (it would follow its own failsafe frames), and a
+// broadcast address, as it forwards to one receiver.
+TEST_P(RefusedDestination, EndsTheGuardAtOnce) {
+  RunOptions options;
+  options.executable = JOYSTICK_UDP_GUARD;
+  options.arguments = GetParam().arguments;
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, GetParam().err);
+}
+
+const std::string kOwn = " there is the guard's own, so what it sends would come back to it\n";
+const std::string kOneReceiver =
+    "The guard forwards to one receiver: a broadcast address is no destination\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, RefusedDestination,
+    ::testing::Values(RefusedCase{"ThisMachineOnItsPort",
+                                  {"--failsafe", "axis2=1000", "127.0.0.1", "1066"},
+                                  "Invalid address: 127.0.0.1: port 1066" + kOwn},
+                      RefusedCase{
+                          "ItsListeningAddressAndPort",
+                          {"--listen", "127.20.11.19", "--port", "5501", "127.20.11.19", "5501"},
+                          "Invalid address: 127.20.11.19: port 5501" + kOwn},
+                      RefusedCase{"AllOnes",
+                                  {"255.255.255.255", "5501"},
+                                  "Invalid address: 255.255.255.255\n" + kOneReceiver},
+                      RefusedCase{"ALocalNetworksBroadcast",
+                                  {"127.255.255.255", "5501"},
+                                  "Invalid address: 127.255.255.255\n" + kOneReceiver}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// A destination name that does not resolve yet is waited for, as the sender waits for one: here
+// it comes into the hosts file (CTest gives the test one of its own) once the guard says that it
+// waits, and the guard then starts.
+TEST(Guard, WaitsForANameToResolve) {
+  const char* hosts = std::getenv("JOYSTICK_UDP_HOSTS_FILE");
+  if (hosts == nullptr) {
+    GTEST_SKIP() << "runs only with a hosts file of its own";
+  }
+  UdpReceiver receiver("127.20.11.21", kDestinationPortOfTheTests);
+  ASSERT_TRUE(receiver.bound());
+  BackgroundProcess guard({JOYSTICK_UDP_GUARD, "--failsafe", "axis2=1000", "later-vehicle.test",
+                           std::to_string(kDestinationPortOfTheTests)});
+  ASSERT_TRUE(guard.waitForText("Waiting for later-vehicle.test to resolve"))
+      << guard.stop(SIGKILL).out;
+  {
+    std::ofstream file(hosts, std::ios::app);
+    file << "127.20.11.21 later-vehicle.test\n";
+  }
+  const auto datagram = receiver.receive(std::chrono::seconds(10));
+  const BackgroundProcess::Ended ended = guard.stop(SIGTERM);
+  ASSERT_TRUE(datagram) << ended.out << ended.err;
+  EXPECT_EQ(datagram->bytes, centredFailsafe());
+  holdsInOrder(ended.out, {"Waiting for later-vehicle.test to resolve (",
+                           "Forwarding frames from 0.0.0.0:1066 to later-vehicle.test:5501"});
 }
 
 }  // namespace

@@ -86,10 +86,13 @@ struct Streams {
   bool merge = false;    // standard error into the standard output pipe
   bool outFull = false;  // a pipe that is full from the start
   bool errFull = false;
-  const char* outFile = nullptr;  // standard output to this file (/dev/null, /dev/full)
-  bool terminal = false;          // both on a new 80x24 terminal; the test holds its other side
-  std::vector<int> ignored;       // signals the program starts with ignored
-  int input = -1;                 // standard input from this descriptor, where set
+  // Standard output to this file (/dev/null, /dev/full, a file made new), and standard error
+  // with it when merged.
+  const char* outFile = nullptr;
+  bool terminal = false;     // both on a new 80x24 terminal; the test holds its other side
+  std::vector<int> ignored;  // signals the program starts with ignored
+  int input = -1;            // standard input from this descriptor, where set
+  bool closeInput = false;   // or none at all
 };
 
 // Starts executable with these arguments (argument 0 first) and environment, its streams as
@@ -134,10 +137,16 @@ Spawned spawn(const char* executable, std::vector<std::string> arguments,
     if (streams.input >= 0) {
       dup2(streams.input, 0);
     }
+    if (streams.closeInput) {
+      close(0);
+    }
     dup2(outPipe[1], 1);
     dup2(streams.merge ? outPipe[1] : errPipe[1], 2);
     if (streams.outFile != nullptr) {
-      dup2(open(streams.outFile, O_WRONLY), 1);
+      dup2(open(streams.outFile, O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+      if (streams.merge) {
+        dup2(1, 2);
+      }
     }
     if (streams.terminal) {
       dup2(slave, 1);
@@ -393,10 +402,12 @@ RunResult runProgram(const RunOptions& options) {
 
   Streams streams;
   streams.merge = options.mergeStreams;
+  streams.outFile = options.outToFile.empty() ? nullptr : options.outToFile.c_str();
   streams.outFull = options.outFull;
   streams.errFull = options.errFull;
   streams.terminal = options.unreadTerminal;
   streams.ignored = options.ignoredSignals;
+  streams.closeInput = options.closeInput;
   int input[2] = {-1, -1};
   if (options.feed && pipe2(input, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "cannot make a pipe for the input: " << std::strerror(errno);
@@ -444,6 +455,9 @@ RunResult runProgram(const RunOptions& options) {
   watch.thenSignals = options.thenSignals;
   watch.atSignal = options.atSignal;
   watch.signalDue = [&](const std::string& out) {
+    if (options.signalWhen) {
+      return options.signalWhen(out, result.datagrams);
+    }
     return options.signalAfterDatagrams > 0 ? result.arrivals.size() >= options.signalAfterDatagrams
                                             : out.find(options.signalAfter) != std::string::npos;
   };

@@ -44,6 +44,7 @@ struct RunOptions {
   std::vector<std::string> arguments;    // after the program path
   std::vector<std::string> environment;  // NAME=value; each replaces an inherited NAME
   bool mergeStreams = false;             // standard error into the standard output pipe
+  std::string outToFile;                 // standard output (and a merged error) to a new file
   const char* receiveOn = nullptr;       // loopback address whose port collects datagrams
   std::uint16_t receivePort = kDestinationPort;
   const char* executable = JOYSTICK_UDP;
@@ -51,13 +52,16 @@ struct RunOptions {
   int signal = 0;                     // sent once standard output shows signalAfter
   std::string signalAfter;
   std::size_t signalAfterDatagrams = 0;  // or once this many datagrams have arrived, when set
-  std::vector<int> thenSignals;          // sent right after it, one after another
-  std::function<void()> atSignal;        // done when the signal is due, signal or none
-  std::vector<int> ignoredSignals;       // set to be ignored for the program, as nohup does
+  // or once this says so of the output and the datagrams so far, when set
+  std::function<bool(const std::string& out, const std::vector<Datagram>& got)> signalWhen;
+  std::vector<int> thenSignals;     // sent right after it, one after another
+  std::function<void()> atSignal;   // done when the signal is due, signal or none
+  std::vector<int> ignoredSignals;  // set to be ignored for the program, as nohup does
   // Writes the program's standard input, on a thread of its own, from its start; the input ends
   // when it returns. It may wait for the program's progress. Without it the program gets the
   // test's standard input.
   std::function<void(int input, FeedProgress& progress)> feed;
+  bool closeInput = false;  // the program starts with its standard input closed
 
   // A console that takes nothing: the stream's pipe is full from the start and never read, or
   // both streams go to a terminal that nobody reads.

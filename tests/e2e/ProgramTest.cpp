@@ -543,7 +543,7 @@ struct GrammarCase {
 
 class OptionGrammar : public ::testing::TestWithParam<GrammarCase> {};
 
-// Both programs read their options alike. Help and version are answered before SDL starts: no
+// The programs read their options alike. Help and version are answered before SDL starts: no
 // joystick, nothing sent.
 TEST_P(OptionGrammar, AnswersOrRefusesAlike) {
   const GrammarCase& c = GetParam();

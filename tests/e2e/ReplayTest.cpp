@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
@@ -334,6 +335,124 @@ TEST(Replay, TakesAFifoAsItComes) {
     got.push_back(datagram.bytes);
   }
   EXPECT_EQ(got, comingDatagrams());
+}
+
+// How a program that writes the recording as it goes may be late: where it starts, where it
+// stalls and then writes at once what the stall held back.
+struct LiveCase {
+  const char* what;
+  bool fifo;        // a named FIFO, which the writer opens when it starts; else standard input
+  int lateStartMs;  // the writer starts so long after the program
+  int stallAtLine;  // the writer stalls before this line; -1: never
+  int stallMs = 0;
+};
+
+class FedLive : public ::testing::TestWithParam<LiveCase> {};
+
+// Forty lines 20 ms apart, each a frame of its own, written at 50 a second, whatever lateness
+// the row gives the writer: the receiver gets each frame once, in order, the last one again
+// only while the input lags, and never two datagrams within a period of the one before the
+// last (at most the rate, never a burst to catch up).
+TEST_P(FedLive, NeverFloodsTheReceiver) {
+  const LiveCase& c = GetParam();
+  constexpr int kLines = 40;
+  constexpr auto kPeriod = std::chrono::milliseconds(20);
+  std::vector<Line> lines;
+  for (int i = 0; i < kLines; ++i) {
+    lines.push_back({std::to_string(20 * i), static_cast<std::uint16_t>(1000 + i)});
+  }
+  const std::string whole = fileOf(lines, 8);
+  char folder[] = "/tmp/joystick-udp-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/controller";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  RunOptions options;
+  options.arguments = {"--replay", c.fifo ? fifo : "-", "127.20.8.11", "50"};
+  options.receiveOn = "127.20.8.11";
+  options.feed = [&](int input, FeedProgress& progress) {
+    progress.waitForText("as it comes");
+    // The writer keeps to its own clock, as a program that makes the lines does; what is tested
+    // is what the receiver gets, whenever the lines really come.
+    const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.lateStartMs);
+    std::this_thread::sleep_until(start);
+    const int fd = c.fifo ? open(fifo.c_str(), O_WRONLY | O_CLOEXEC) : input;
+    std::size_t at = whole.find('\n') + 1;
+    writeAll(fd, whole.substr(0, at));  // the header
+    for (int i = 0; i < kLines; ++i) {
+      auto due = start + i * kPeriod;
+      if (c.stallAtLine >= 0 && i >= c.stallAtLine) {
+        due = std::max(due, start + c.stallAtLine * kPeriod + std::chrono::milliseconds(c.stallMs));
+      }
+      std::this_thread::sleep_until(due);
+      const std::size_t end = whole.find('\n', at) + 1;
+      writeAll(fd, whole.substr(at, end - at));
+      at = end;
+    }
+    if (c.fifo) {
+      close(fd);
+    }
+  };
+  const RunResult run = runProgram(options);
+  unlink(fifo.c_str());
+  rmdir(folder);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::vector<unsigned char>> runs;
+  for (const Datagram& datagram : run.datagrams) {
+    if (runs.empty() || runs.back() != datagram.bytes) {
+      runs.push_back(datagram.bytes);
+    }
+  }
+  std::vector<std::vector<unsigned char>> wanted;
+  for (const Line& line : lines) {
+    wanted.push_back(datagramOf(line, 8, kFrameChannels));
+  }
+  EXPECT_EQ(runs, wanted);
+  for (std::size_t i = 2; i < run.datagrams.size(); ++i) {
+    EXPECT_GE(run.datagrams[i].arrival - run.datagrams[i - 2].arrival, kPeriod)
+        << "datagram " << i << " came sooner than the rate";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FedLive,
+                         ::testing::Values(LiveCase{"StartsLate", false, 500, -1},
+                                           LiveCase{"StallsThenCatchesUp", false, 0, 10, 1000},
+                                           LiveCase{"FifoOpenedLate", true, 1000, -1},
+                                           LiveCase{"FifoStallsThenCatchesUp", true, 0, 5, 2000}),
+                         [](const auto& test) { return std::string(test.param.what); });
+
+// A line that ends in a lone CR is a whole line at once: its frame goes out before anything
+// more is written.
+TEST(Replay, TakesALineEndedByACarriageReturnAtOnce) {
+  RunOptions options;
+  options.arguments = {"--replay", "-", "--on-change", "127.20.8.12", "1"};
+  options.receiveOn = "127.20.8.12";
+  bool sentAtOnce = false;
+  options.feed = [&sentAtOnce](int fd, FeedProgress& progress) {
+    writeAll(fd,
+             "time_ms,axis0,axis1,axis2,axis3,axis4,axis5,axis6,axis7\r"
+             "0,1000,1500,1500,1500,1500,1500,1500,1500\r");
+    sentAtOnce = progress.waitForDatagrams(1);
+    writeAll(fd, "\n100,1100,1500,1500,1500,1500,1500,1500,1500\r\n");
+  };
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(sentAtOnce) << "the frame waited for the next line";
+  EXPECT_EQ(bytesOf(run.datagrams), (std::vector<std::vector<unsigned char>>{
+                                        datagramOf({"0", 1000}, 8, kFrameChannels),
+                                        datagramOf({"100", 1100}, 8, kFrameChannels)}));
+}
+
+// A replay of standard input where there is none says so, and sends nothing.
+TEST(Replay, SaysThatStandardInputIsClosed) {
+  RunOptions options;
+  options.arguments = {"--replay", "-", "127.20.8.13", "5"};
+  options.receiveOn = "127.20.8.13";
+  options.closeInput = true;
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Cannot replay -: standard input is closed\n");
+  EXPECT_TRUE(run.datagrams.empty());
 }
 
 struct BadCase {

@@ -254,4 +254,99 @@ TEST(SafeController, HoldsAPadPluggedInAgainWithItsStickPushed) {
   EXPECT_EQ(datagramsOf(recording.contents()), sent);
 }
 
+// What goes out while no live frame does, for each --failsafe with and without --safe-start and
+// --reconnect: the test pad, unplugged in its third pass; with --reconnect another pad comes
+// back, its stick at 1500, outside the safe start's range, and a stop ends the run. The rows give
+// the datagrams as runs of one frame each, in order.
+struct NotLiveCase {
+  const char* what;
+  std::vector<std::string> options;  // before the address
+  bool reconnect;
+  bool safeStart;
+  std::vector<Bytes> runs;
+  int status = 0;  // -1: ended by the stop
+};
+
+class NotLive : public ::testing::TestWithParam<NotLiveCase> {};
+
+Bytes with2(std::vector<std::uint16_t> frame, std::uint16_t axis2) {
+  frame[2] = axis2;
+  return wireBytes(frame);
+}
+
+const Bytes kPadLive = wireBytes(kTestPadFrame);
+const Bytes kPadFailsafe = with2(kTestPadFrame, 1000);
+const Bytes kLost = wireBytes(kUnpluggedFrame);
+// The other pad: its three axes centred, its four buttons released.
+const std::vector<std::uint16_t> kOtherFrame{1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500,
+                                             1000, 1000, 1000, 1000, 1500, 1500, 1500, 1500,
+                                             1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+const Bytes kOther = wireBytes(kOtherFrame);
+const Bytes kOtherFailsafe = with2(kOtherFrame, 1000);
+const std::vector<std::string> kValues{"--failsafe", "axis2=1000"};
+const std::vector<std::string> kHold{"--failsafe", "hold"};
+const std::vector<std::string> kQuiet{"--failsafe", "quiet"};
+
+TEST_P(NotLive, IsWhatTheFailsafeSays) {
+  const NotLiveCase& c = GetParam();
+  RunOptions options;
+  options.arguments = c.options;
+  if (c.reconnect) {
+    options.arguments.push_back("--reconnect");
+  }
+  if (c.safeStart) {
+    options.arguments.insert(options.arguments.end(), {"--safe-start", "axis0=1000..1100"});
+  }
+  options.arguments.insert(options.arguments.end(), {kAddress, "50"});
+  options.environment = testPad(3, ";" + pad(3, 4, 1, "Other"));
+  options.environment.insert(options.environment.end(),
+                             {"VJOY_UNPLUGGED=1", "VJOY_EVENTS=@200:plug:1"});
+  options.receiveOn = kAddress.c_str();
+  if (c.reconnect) {
+    // Once the other pad is held back, or its frames go out.
+    options.signal = SIGTERM;
+    options.signalWhen = [&c](const std::string& out, const std::vector<Datagram>& got) {
+      return c.safeStart ? out.find("Waiting for axis0") != std::string::npos
+                         : !got.empty() && got.back().bytes == kOther;
+    };
+  }
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.terminatedBy, c.status == -1 ? SIGTERM : 0);
+  std::vector<Bytes> runs;
+  for (const Datagram& datagram : run.datagrams) {
+    if (runs.empty() || runs.back() != datagram.bytes) {
+      runs.push_back(datagram.bytes);
+    }
+  }
+  EXPECT_EQ(runs, c.runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, NotLive,
+    ::testing::Values(
+        // While the other pad is held back, the failsafe frame goes on; hold the pad's last
+        // frame; quiet nothing, after SDL's frame of the lost pad.
+        NotLiveCase{"ValuesAtASafeStart", kValues, true, true, {kPadLive, kPadFailsafe}, -1},
+        NotLiveCase{"HoldAtASafeStart", kHold, true, true, {kPadLive}, -1},
+        NotLiveCase{"QuietAtASafeStart", kQuiet, true, true, {kPadLive, kLost}, -1},
+        // Without a safe start the other pad's frames go live; a stop with values sends the
+        // failsafe frame over its last.
+        NotLiveCase{"ValuesReconnecting",
+                    kValues,
+                    true,
+                    false,
+                    {kPadLive, kPadFailsafe, kOther, kOtherFailsafe},
+                    -1},
+        NotLiveCase{"HoldReconnecting", kHold, true, false, {kPadLive, kOther}, -1},
+        NotLiveCase{"QuietReconnecting", kQuiet, true, false, {kPadLive, kLost, kOther}, -1},
+        // Without --reconnect the unplug ends the run: the failsafe frame last, or SDL's.
+        NotLiveCase{"ValuesAtTheEnd", kValues, false, false, {kPadLive, kPadFailsafe}},
+        NotLiveCase{"ValuesAtTheEndOfASafeStart", kValues, false, true, {kPadLive, kPadFailsafe}},
+        NotLiveCase{"QuietAtTheEnd", kQuiet, false, false, {kPadLive, kLost}},
+        NotLiveCase{"QuietAtTheEndOfASafeStart", kQuiet, false, true, {kPadLive, kLost}},
+        // Hold holds the last frame while --reconnect waits, and has nothing to do without it.
+        NotLiveCase{"HoldWithoutReconnect", kHold, false, true, {}, 1}),
+    [](const auto& test) { return std::string(test.param.what); });
+
 }  // namespace
