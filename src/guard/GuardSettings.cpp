@@ -41,12 +41,7 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
       break;
   }
   settings.port = kDestinationPort;
-  if (port != nullptr && !readPort(port, settings.port)) {
-    printLine(ConsoleStream::Error, "Invalid port: %s", port);
-    return false;
-  }
-  if (channels != nullptr && !readChannelCount(channels, settings.channels)) {
-    printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", channels);
+  if (!takePort(port, settings.port) || !takeChannelCount(channels, settings.channels)) {
     return false;
   }
   long value = 0;
@@ -72,8 +67,7 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
     return false;
   }
   settings.destination = argv[first];
-  if (!readPort(argv[first + 1], settings.destinationPort)) {
-    printLine(ConsoleStream::Error, "Invalid port: %s", argv[first + 1]);
+  if (!takePort(argv[first + 1], settings.destinationPort)) {
     return false;
   }
   if (plain == 3) {

@@ -282,13 +282,8 @@ int run(int argc, char* argv[], Requests& requests) {
       break;
   }
   std::uint16_t port = kDestinationPort;
-  if (portText != nullptr && !readPort(portText, port)) {
-    printLine(ConsoleStream::Error, "Invalid port: %s", portText);
-    return 1;
-  }
   int channels = kFrameChannels;
-  if (channelsText != nullptr && !readChannelCount(channelsText, channels)) {
-    printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", channelsText);
+  if (!takePort(portText, port) || !takeChannelCount(channelsText, channels)) {
     return 1;
   }
   const int first = options.firstPlain();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/Console.h"
+
 #include "wire/FrameCodec.h"
 
 bool readWholeNumber(const char* text, long lowest, long highest, long& value) {
@@ -32,5 +34,21 @@ bool readChannelCount(const char* text, int& channels) {
     return false;
   }
   channels = static_cast<int>(value);
+  return true;
+}
+
+bool takePort(const char* text, std::uint16_t& port) {
+  if (text != nullptr && !readPort(text, port)) {
+    printLine(ConsoleStream::Error, "Invalid port: %s", text);
+    return false;
+  }
+  return true;
+}
+
+bool takeChannelCount(const char* text, int& channels) {
+  if (text != nullptr && !readChannelCount(text, channels)) {
+    printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", text);
+    return false;
+  }
   return true;
 }

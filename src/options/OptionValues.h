@@ -13,3 +13,9 @@ bool readPort(const char* text, std::uint16_t& port);
 
 // One of the channel counts a datagram may carry (kChannelCounts).
 bool readChannelCount(const char* text, int& channels);
+
+// The same, for an option's text that may be absent (null: the value stays as it is); false
+// after saying what is wrong ("Invalid port: <text>", "Invalid channel count: <text> (8, 16 or
+// 24)"), the lines the programs share.
+bool takePort(const char* text, std::uint16_t& port);
+bool takeChannelCount(const char* text, int& channels);

@@ -60,12 +60,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   if (list) {
     settings.action = Action::List;
   }
-  if (port != nullptr && !readPort(port, settings.port)) {
-    printLine(ConsoleStream::Error, "Invalid port: %s", port);
-    return false;
-  }
-  if (channels != nullptr && !readChannelCount(channels, settings.channels)) {
-    printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", channels);
+  if (!takePort(port, settings.port) || !takeChannelCount(channels, settings.channels)) {
     return false;
   }
   std::string why;

@@ -225,6 +225,27 @@ void padThenFailsafe(const std::vector<Datagram>& all) {
   EXPECT_GE(got[first].arrival - got[first - 1].arrival, milliseconds(kTimeoutMs - 5));
 }
 
+// Two senders on the address, the first followed: each of the second's frames comes while the
+// first is heard, between two of the first's, the next sent once the one before has been
+// forwarded; then both go silent.
+void twoSenders(Guarded& guarded, const char* listen) {
+  const TestSender first(listen);
+  const TestSender second(listen);
+  ASSERT_TRUE(followed(guarded, first, kPad));
+  for (std::size_t i = 1; i <= 20; ++i) {
+    first.send(kPad);
+    second.send(frameBytes(1999, 1999));
+    ASSERT_TRUE(until(guarded, kPad, i + 1));
+  }
+  ASSERT_TRUE(until(guarded, padFailsafe(), 1));
+}
+
+// Only the first's frames went out, then the failsafe frame; the second's were refused.
+void onlyTheFirst(const std::vector<Datagram>& got, const std::string&, const std::string& err) {
+  EXPECT_EQ(runsOf(got), (std::vector<Bytes>{kPad, padFailsafe()}));
+  holdsInOrder(err, {"Not forwarded from 127.0.0.1:", ": not the sender followed, 127.0.0.1:"});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, Silence,
     ::testing::Values(
@@ -285,49 +306,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  " in place of 127.0.0.1:", ", silent for "});
             }},
         // A second sender is never forwarded while the first is heard.
-        SilenceCase{
-            "ASecondSender", "127.20.11.7", "127.20.11.8",
-            [](Guarded& guarded, const char* listen) {
-              const TestSender first(listen);
-              const TestSender second(listen);
-              ASSERT_TRUE(followed(guarded, first, kPad));
-              // Each of the second's frames comes while the first is heard: between two of the
-              // first's, the next sent once the one before has been forwarded.
-              for (std::size_t i = 1; i <= 20; ++i) {
-                first.send(kPad);
-                second.send(frameBytes(1999, 1999));
-                ASSERT_TRUE(until(guarded, kPad, i + 1));
-              }
-              ASSERT_TRUE(until(guarded, padFailsafe(), 1));
-            },
-            [](const std::vector<Datagram>& got, const std::string&, const std::string& err) {
-              EXPECT_EQ(runsOf(got), (std::vector<Bytes>{kPad, padFailsafe()}));
-              holdsInOrder(
-                  err, {"Not forwarded from 127.0.0.1:", ": not the sender followed, 127.0.0.1:"});
-            }},
+        SilenceCase{"ASecondSender", "127.20.11.7", "127.20.11.8", twoSenders, onlyTheFirst},
         // With --from, a second sender on the same address is another sender all the same: two
         // programs on one host never mix.
-        SilenceCase{
-            "ASecondSenderOnTheAddressFromNames",
-            "127.0.0.1",
-            "127.20.11.18",
-            [](Guarded& guarded, const char* listen) {
-              const TestSender first(listen);
-              const TestSender second(listen);
-              ASSERT_TRUE(followed(guarded, first, kPad));
-              for (std::size_t i = 1; i <= 20; ++i) {
-                first.send(kPad);
-                second.send(frameBytes(1999, 1999));
-                ASSERT_TRUE(until(guarded, kPad, i + 1));
-              }
-              ASSERT_TRUE(until(guarded, padFailsafe(), 1));
-            },
-            [](const std::vector<Datagram>& got, const std::string&, const std::string& err) {
-              EXPECT_EQ(runsOf(got), (std::vector<Bytes>{kPad, padFailsafe()}));
-              holdsInOrder(
-                  err, {"Not forwarded from 127.0.0.1:", ": not the sender followed, 127.0.0.1:"});
-            },
-            {"--from", "127.0.0.1", "--failsafe", "axis2=1000"}},
+        SilenceCase{"ASecondSenderOnTheAddressFromNames",
+                    "127.0.0.1",
+                    "127.20.11.18",
+                    twoSenders,
+                    onlyTheFirst,
+                    {"--from", "127.0.0.1", "--failsafe", "axis2=1000"}},
         // Datagrams of any size that are no frame, and frames out of range, never reach the
         // receiver, even from the sender followed.
         SilenceCase{
