@@ -20,7 +20,7 @@ bool SenderRecording::finish() {
   const char* const path = path_;
   if (otherSenders_ > 0) {
     char sender[kSourceTextSize];
-    sourceText(address_, port_, sender);
+    sourceText(sender_, sender);
     printLine(ConsoleStream::Error, "Left out of %s: %llu frame(s) from senders other than %s",
               path, static_cast<unsigned long long>(otherSenders_), sender);
   }

@@ -39,10 +39,9 @@ class SenderRecording {
     }
     if (!heard_) {
       heard_ = true;
-      address_ = datagram.address;
-      port_ = datagram.port;
+      sender_ = datagram.sender();
     }
-    if (datagram.address != address_ || datagram.port != port_) {
+    if (datagram.sender() != sender_) {
       ++otherSenders_;
     } else if (decoded.outOfRange) {
       ++outOfRange_;
@@ -68,9 +67,8 @@ class SenderRecording {
   std::uint64_t otherCounts_ = 0;  // frames of another channel count
   int otherChannels_ = 0;          // the latest such count
   bool cutTold_ = false;
-  bool heard_ = false;         // address_ and port_ are the sender's
-  std::uint32_t address_ = 0;  // network byte order
-  std::uint16_t port_ = 0;
+  bool heard_ = false;  // sender_ is the one recorded, by address and port (SenderId)
+  SenderId sender_;
   std::uint64_t otherSenders_ = 0;
   std::uint64_t outOfRange_ = 0;
 };
