@@ -300,9 +300,9 @@ class Bench:
             sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             for number in range(frames):
                 if rate and number == 100:
-                    # Once the guard follows the sender: processes of 150,000 a second each.
-                    share = 150_000
-                    count = max(1, rate // share)
+                    # Once the guard follows the sender: processes of 200,000 a second each.
+                    share = 200_000
+                    count = -(-rate // share)
                     flooders = [subprocess.Popen([flood, "127.70.20.1", str(rate // count),
                                                   f"127.70.21.{i + 1}"],
                                                  stdout=subprocess.PIPE, text=True)
