@@ -646,6 +646,49 @@ class Bench:
               f"({rounds / seconds:.1f} a second), {cpu_us:.1f} us of CPU a round, start-up "
               f"included")
 
+    def mavlink(self, passes=200_000, rounds=9, seconds=10):
+        """--mavlink against the plain frame: a back-to-back pass, alternating runs; and at 50 Hz,
+        the worst gap between two frames with a heartbeat on its own thread beside them."""
+        sock = receiver("127.70.30.1", 14550)  # bound, never read
+        walls = {"plain": [], "--mavlink": []}
+        for _ in range(rounds):
+            for name, options in (("plain", ("--port", "14550")),
+                                  ("--mavlink", ("--mavlink", "--port", "14550"))):
+                walls[name].append(self.run("joystick-udp", "127.70.30.1", 5000, passes,
+                                            options=options)[0])
+        sock.close()
+        plain, mavlink = statistics.median(walls["plain"]), statistics.median(walls["--mavlink"])
+        print(f"--mavlink back to back, {passes} passes, median of {rounds} alternating runs:")
+        print(f"  plain {plain:.3f} s, --mavlink {mavlink:.3f} s, ratio {mavlink / plain:.3f} "
+              f"(target <= 1.1)")
+        for name, options in (("plain", ()), ("--mavlink", ("--mavlink", "--port", "1066"))):
+            sock = receiver("127.70.30.2")
+            env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_PASSES="-1")
+            child = subprocess.Popen([self.commands["joystick-udp"], *options, "127.70.30.2",
+                                      "50"], env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            time.sleep(seconds)
+            child.send_signal(signal.SIGTERM)
+            child.wait()
+            frames = []
+            sock.setblocking(False)
+            while True:
+                try:
+                    data, ancillary, _, _ = sock.recvmsg(64, 64)
+                except BlockingIOError:
+                    break
+                if name == "--mavlink" and data[7] == 0:
+                    continue  # a heartbeat
+                for level, kind, stamp in ancillary:
+                    if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
+                        whole, part = struct.unpack("qq", stamp[:16])
+                        frames.append(whole * 1_000_000_000 + part)
+            sock.close()
+            gaps = sorted((b - a) / 1e6 - 20 for a, b in zip(frames, frames[1:]))
+            print(f"  50 Hz {name}: {len(frames)} frames in {seconds} s, lateness median "
+                  f"{statistics.median(gaps):+.3f} ms, worst {gaps[-2]:+.3f} ms (the last "
+                  f"gap is the stop's)")
+
     def latency(self, seconds=20, every=211_371):
         """From a change of the pad's button 0 (at every multiple of `every` microseconds of the
         system clock, by the test library, so that a change falls anywhere between the program's
@@ -655,7 +698,10 @@ class Bench:
         print(f"Input to datagram, a change every {every / 1000:.3f} ms for {seconds} s:")
         every_ns = every * 1_000
         for options, frequency in (((), 5), ((), 50), ((), 1000), (("--on-change",), 5),
-                                   (("--on-change",), 50)):
+                                   (("--on-change",), 50),
+                                   (("--on-change", "--mavlink", "--port", "1066"), 50)):
+            # Button 0: the frame's channel 8, or the override's chan9 (its payload's 18th byte).
+            at_button = 28 if "--mavlink" in options else 16
             sock = receiver("127.70.10.1")
             env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_PASSES="-1",
                              VJOY_CHANGE_EVERY=str(every))
@@ -670,10 +716,13 @@ class Bench:
                     data, ancillary, _, _ = sock.recvmsg(64, 64)
                 except socket.timeout:
                     continue
+                if "--mavlink" in options and data[7] == 0:
+                    continue  # a heartbeat
                 for level, kind, stamp in ancillary:
                     if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
                         whole, part = struct.unpack("qq", stamp[:16])
-                        arrivals.append((whole * 1_000_000_000 + part, data[16:18] == b"\xd0\x07"))
+                        arrivals.append((whole * 1_000_000_000 + part,
+                                         data[at_button:at_button + 2] == b"\xd0\x07"))
             child.kill()
             child.wait()
             sock.close()
@@ -727,6 +776,7 @@ def main():
     bench.reconnect()
     bench.stops()
     bench.guard(args.guard, args.flood)
+    bench.mavlink()
     bench.monitor_stops(args.monitor)
     bench.memory()
     bench.idle()

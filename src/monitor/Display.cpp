@@ -75,18 +75,16 @@ std::string wrapped(const std::string& text, int columns, int rows) {
   return all;
 }
 
-}  // namespace
-
-std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
-                      const DecodedDatagram& decoded) {
-  // Written by hand, as printf costs more than the rest of a datagram's handling.
-  char* at = out;
-  const auto text = [&at](const char* part) {
+// Writes by hand, as printf costs more than the rest of a datagram's handling.
+class LineWriter {
+ public:
+  explicit LineWriter(char* out) : out_(out), at_(out) {}
+  void text(const char* part) {
     while (*part != '\0') {
-      *at++ = *part++;
+      *at_++ = *part++;
     }
-  };
-  const auto number = [&at](std::uint64_t value, int digits) {
+  }
+  void number(std::uint64_t value, int digits = 1) {
     char reversed[20];
     int count = 0;
     do {
@@ -94,27 +92,112 @@ std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, 
       value /= 10;
     } while (value != 0 || count < digits);
     while (count > 0) {
-      *at++ = reversed[--count];
+      *at_++ = reversed[--count];
     }
-  };
-  const auto elapsed = static_cast<std::uint64_t>(std::max<std::int64_t>(milliseconds, 0));
-  number(elapsed / 1000, 1);
-  *at++ = '.';
-  number(elapsed % 1000, 3);
-  *at++ = ' ';
-  text(source);
-  if (!decoded.frame) {
-    text(" malformed ");
-    number(size, 1);
-    text(" bytes\n");
-  } else {
-    for (int channel = 0; channel < decoded.count; ++channel) {
-      *at++ = ' ';
-      number(decoded.channels[static_cast<std::size_t>(channel)], 1);
-    }
-    text(decoded.outOfRange ? " out-of-range\n" : "\n");
   }
-  return static_cast<std::size_t>(at - out);
+  void signedNumber(int value) {
+    if (value < 0) {
+      *at_++ = '-';
+    }
+    number(static_cast<std::uint64_t>(value < 0 ? -value : value));
+  }
+  void character(char c) { *at_++ = c; }
+  // The seconds since the start with three decimals, and the source.
+  void start(std::int64_t milliseconds, const char* source) {
+    const auto elapsed = static_cast<std::uint64_t>(std::max<std::int64_t>(milliseconds, 0));
+    number(elapsed / 1000);
+    character('.');
+    number(elapsed % 1000, 3);
+    character(' ');
+    text(source);
+  }
+  std::size_t size() const { return static_cast<std::size_t>(at_ - out_); }
+
+ private:
+  char* out_;
+  char* at_;
+};
+
+}  // namespace
+
+std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
+                      const DecodedDatagram& decoded) {
+  LineWriter line(out);
+  line.start(milliseconds, source);
+  if (!decoded.frame) {
+    line.text(" malformed ");
+    line.number(size);
+    line.text(" bytes\n");
+    return line.size();
+  }
+  for (int channel = 0; channel < decoded.count; ++channel) {
+    line.character(' ');
+    line.number(decoded.channels[static_cast<std::size_t>(channel)]);
+  }
+  line.text(decoded.outOfRange ? " out-of-range\n" : "\n");
+  return line.size();
+}
+
+std::size_t mavlinkLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
+                        const MavlinkReader::Read& read) {
+  LineWriter line(out);
+  line.start(milliseconds, source);
+  using Kind = MavlinkReader::Read::Kind;
+  if (read.kind == Kind::NotMavlink || read.kind == Kind::BadChecksum) {
+    line.text(read.kind == Kind::NotMavlink ? " malformed " : " bad checksum ");
+    line.number(size);
+    line.text(" bytes\n");
+    return line.size();
+  }
+  const MavlinkMessage& message = read.message;
+  const MessageForm* form = messageForm(message.id);
+  line.character(' ');
+  if (form != nullptr) {
+    line.text(form->name);
+  } else {
+    line.text("MAVLink message ");
+    line.number(message.id);
+  }
+  line.character(' ');
+  line.number(message.from.system);
+  line.character('/');
+  line.number(message.from.component);
+  line.text(" seq ");
+  line.number(message.sequence);
+  if (read.kind == Kind::Heartbeat) {
+    const Heartbeat heartbeat = readHeartbeat(message);
+    line.text(": type ");
+    line.number(heartbeat.type);
+    line.text(" autopilot ");
+    line.number(heartbeat.autopilot);
+  } else if (read.kind == Kind::Frame && read.manual) {
+    const ManualControl control = readManualControl(message);
+    line.text(": x ");
+    line.signedNumber(control.x);
+    line.text(" y ");
+    line.signedNumber(control.y);
+    line.text(" z ");
+    line.signedNumber(control.z);
+    line.text(" r ");
+    line.signedNumber(control.r);
+    line.text(" buttons ");
+    line.number(control.buttons);
+    line.text(" target ");
+    line.number(control.target);
+  } else if (read.kind == Kind::Frame) {
+    line.character(':');
+    for (int channel = 0; channel < read.decoded.count; ++channel) {
+      line.character(' ');
+      line.number(read.decoded.channels[static_cast<std::size_t>(channel)]);
+    }
+    const Override override = readOverride(message);
+    line.text(" target ");
+    line.number(override.target.system);
+    line.character('/');
+    line.number(override.target.component);
+  }
+  line.character('\n');
+  return line.size();
 }
 
 std::string sizeHint(int channels) {
@@ -164,7 +247,11 @@ std::string screenText(const ScreenFacts& facts) {
   } else {
     screen += "dropped unknown\n";  // the system does not tell, and a 0 would claim it
   }
-  screen += (facts.otherFrameChannels != 0 ? sizeHint(facts.otherFrameChannels) : "") + "\n";
+  if (facts.mavlink) {
+    screen += facts.mavlinkLine.substr(0, kScreenColumns) + "\n";
+  } else {
+    screen += (facts.otherFrameChannels != 0 ? sizeHint(facts.otherFrameChannels) : "") + "\n";
+  }
   // Two columns: the axes and the first buttons, then the rest of the buttons.
   for (int row = 0; row < kRowsOfChannels; ++row) {
     screen += cell(row, facts) + "  " + cell(row + kRowsOfChannels, facts) + "\n";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "monitor/MavlinkReader.h"
 #include "wire/FrameCodec.h"
 
 // One line per datagram, for pipes and logs: the seconds since the start with three decimals
@@ -16,6 +17,13 @@
 inline constexpr std::size_t kPlainLineCapacity = 256;
 std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
                       const DecodedDatagram& decoded);
+
+// The same for a datagram read as MAVLink (--mavlink): the message's name, its sender's ids and
+// its sequence number, then a frame's values (for MANUAL_CONTROL its axes and buttons as sent),
+// a heartbeat's type and autopilot, "MAVLink message <id>" for another message, and " bad
+// checksum N bytes" or " malformed N bytes" for what is none.
+std::size_t mavlinkLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
+                        const MavlinkReader::Read& read);
 
 // Everything the terminal screen shows.
 struct ScreenFacts {
@@ -40,7 +48,10 @@ struct ScreenFacts {
   enum class Recording { No, On, CutShort };
   Recording recording = Recording::No;                   // --record
   std::array<std::uint16_t, kFrameChannels> channels{};  // of the latest frame
-  int columns = 80;                                      // the terminal's size
+  // --mavlink: the line of the stream's MAVLink figures, in place of the size hint.
+  bool mavlink = false;
+  std::string mavlinkLine;
+  int columns = 80;  // the terminal's size
   int rows = 24;
 };
 

@@ -11,6 +11,7 @@
 #include "console/Console.h"
 #include "monitor/Display.h"
 #include "monitor/LinkStats.h"
+#include "monitor/MavlinkReader.h"
 #include "monitor/Output.h"
 #include "monitor/Requests.h"
 #include "monitor/SenderRecording.h"
@@ -48,6 +49,10 @@ void printHelp(const char* program) {
       "  --channels <n>  take datagrams of the first 8 or 16 channels only",
       "  --record <file> write the frames of the first sender heard to a new file,",
       "                  a recording that joystick-udp --replay sends again",
+      "  --mavlink       read MAVLink 2 (joystick-udp --mavlink), on port 14550 by",
+      "                  default: RC_CHANNELS_OVERRIDE's channels and MANUAL_CONTROL's",
+      "                  axes and buttons as frames, the checksums checked, and the",
+      "                  sender's ids, the heartbeat's age and the lost sequence numbers",
   };
   printLines(ConsoleStream::Output, kLines);
   OptionParser::printOwnHelp(16);
@@ -99,7 +104,7 @@ class SizeHints {
 // One line per datagram, a batch of them per write. A failed write is said once, on standard
 // error, and the lines go on being offered.
 void runPlain(DatagramSocket& socket, int channels, const Requests& requests,
-              SenderRecording& recording) {
+              SenderRecording& recording, MavlinkReader* mavlink) {
   Output output(requests);
   SizeHints hints(channels);
   static char lines[DatagramSocket::kBatch * kPlainLineCapacity];
@@ -126,6 +131,11 @@ void runPlain(DatagramSocket& socket, int channels, const Requests& requests,
             }
             const auto since =
                 std::chrono::duration_cast<std::chrono::milliseconds>(datagram.arrival - started);
+            if (mavlink != nullptr) {
+              used += mavlinkLine(lines + used, since.count(), source, datagram.size,
+                                  mavlink->take(datagram));
+              continue;
+            }
             const DecodedDatagram decoded = decode(datagram, channels);
             if (!decoded.frame) {
               hints.tell(datagram.size);
@@ -188,8 +198,27 @@ void suspend(Terminal& terminal, Requests& requests) {
   terminal.enter();
 }
 
+// The screen's line of MAVLink figures.
+std::string mavlinkFigures(const MavlinkReader& mavlink, Clock::time_point now) {
+  char text[128];
+  char age[32] = "none";
+  if (mavlink.heardHeartbeat()) {
+    std::snprintf(age, sizeof age, "%.1f s ago",
+                  milliseconds(now - mavlink.lastHeartbeat()) / 1000);
+  }
+  const MavlinkIds from = mavlink.sender();
+  std::snprintf(text, sizeof text,
+                "MAVLink from %u/%u   heartbeat %s   bad checksums %llu   lost %llu",
+                mavlink.heard() ? static_cast<unsigned>(from.system) : 0u,
+                mavlink.heard() ? static_cast<unsigned>(from.component) : 0u, age,
+                static_cast<unsigned long long>(mavlink.badChecksums()),
+                static_cast<unsigned long long>(mavlink.lost()));
+  return text;
+}
+
 void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, int channels,
-               bool gamepadLayout, Requests& requests, SenderRecording& recording) {
+               bool gamepadLayout, Requests& requests, SenderRecording& recording,
+               MavlinkReader* mavlink) {
   requests.handleScreen();
   Output output(requests);
   const SizeHints hints(channels);
@@ -200,6 +229,7 @@ void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, 
   facts.gamepadLayout = gamepadLayout;
   facts.channelCount = channels;
   facts.knowsDrops = socket.knowsDrops();
+  facts.mavlink = mavlink != nullptr;
   Terminal terminal(output, requests);
   terminal.size(facts.columns, facts.rows);
   bool redraw = true;
@@ -226,12 +256,22 @@ void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, 
         [&](std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) {
             const ReceivedDatagram& datagram = socket.datagram(i);
+            ++facts.datagrams;
+            latest = &sources.heard(datagram.sender(), datagram.arrival);
+            if (mavlink != nullptr) {
+              const MavlinkReader::Read& read = mavlink->take(datagram);
+              facts.malformed += read.kind == MavlinkReader::Read::Kind::NotMavlink ? 1 : 0;
+              if (read.decoded.frame) {
+                facts.channels = read.decoded.channels;
+                facts.channelCount = read.decoded.count;
+                facts.haveFrame = true;
+              }
+              continue;
+            }
             const DecodedDatagram decoded = decode(datagram, channels);
             recording.take(datagram, decoded);
-            ++facts.datagrams;
             facts.malformed += decoded.frame ? 0 : 1;
             facts.outOfRange += decoded.outOfRange ? 1 : 0;
-            latest = &sources.heard(datagram.sender(), datagram.arrival);
             if (decoded.frame) {
               facts.channels = decoded.channels;
               facts.haveFrame = true;
@@ -253,6 +293,9 @@ void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, 
                       : recording.cut() ? ScreenFacts::Recording::CutShort
                                         : ScreenFacts::Recording::On;
     describeSenders(sources, latest, now, facts);
+    if (mavlink != nullptr) {
+      facts.mavlinkLine = mavlinkFigures(*mavlink, now);
+    }
     terminal.show(screenText(facts), facts.rows);
     nextDraw = now + kRedraw;
   }
@@ -264,11 +307,13 @@ int run(int argc, char* argv[], Requests& requests) {
   const char* portText = nullptr;
   const char* channelsText = nullptr;
   const char* recordPath = nullptr;
+  bool mavlinkOn = false;
   OptionParser options(program, "[options] [address]");
   options.flag("--gamepad", gamepadLayout);
   options.value("--port", portText);
   options.value("--channels", channelsText);
   options.value("--record", recordPath);
+  options.flag("--mavlink", mavlinkOn);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       printHelp(program);
@@ -281,10 +326,19 @@ int run(int argc, char* argv[], Requests& requests) {
     case OptionParser::Outcome::Proceed:
       break;
   }
-  std::uint16_t port = kDestinationPort;
+  std::uint16_t port = mavlinkOn ? kMavlinkPort : kDestinationPort;
   int channels = kFrameChannels;
   if (!takePort(portText, port) || !takeChannelCount(channelsText, channels)) {
     return 1;
+  }
+  // A MAVLink message carries its own channels, and a recording holds frames of this program's.
+  const std::pair<const char*, bool> notWithMavlink[] = {{"--channels", channelsText != nullptr},
+                                                         {"--record", recordPath != nullptr}};
+  for (const auto& [name, given] : notWithMavlink) {
+    if (mavlinkOn && given) {
+      printLine(ConsoleStream::Error, "Option %s does not go with --mavlink", name);
+      return 1;
+    }
   }
   const int first = options.firstPlain();
   if (argc - first > 1) {
@@ -310,17 +364,19 @@ int run(int argc, char* argv[], Requests& requests) {
   }
   SenderRecording recording(recordPath != nullptr ? &recorder : nullptr, recordPath, channels,
                             screen != Terminal::Screen::Yes);
+  static MavlinkReader mavlinkReader;  // its room, made once
+  MavlinkReader* const mavlink = mavlinkOn ? &mavlinkReader : nullptr;
   switch (screen) {
     case Terminal::Screen::NotATerminal:
-      runPlain(socket, channels, requests, recording);
+      runPlain(socket, channels, requests, recording, mavlink);
       break;
     case Terminal::Screen::Unable:
       printLine(ConsoleStream::Error, "No screen on this terminal (%s): one line per datagram",
                 reason.c_str());
-      runPlain(socket, channels, requests, recording);
+      runPlain(socket, channels, requests, recording, mavlink);
       break;
     case Terminal::Screen::Yes:
-      runScreen(socket, address, port, channels, gamepadLayout, requests, recording);
+      runScreen(socket, address, port, channels, gamepadLayout, requests, recording, mavlink);
       break;
   }
   return recording.finish() ? 0 : 1;

@@ -50,6 +50,10 @@ int lastSocketError();
 // broadcast permission (EACCES, WSAEACCES); a firewall's refusal has the same code.
 bool isBroadcastRefusal(int code);
 
+// Whether a send's error code says only that the system could not take it at once (EAGAIN,
+// WSAEWOULDBLOCK), so that a try a moment later may pass.
+bool isWouldBlock(int code);
+
 // Whether the address (network byte order) is a broadcast address here: all ones, or the
 // broadcast address of one of this machine's networks. Asks the system (the socket's, where it
 // needs one), so only after a refusal.
@@ -58,3 +62,11 @@ bool isBroadcastAddress(SocketHandle socket, std::uint32_t address);
 // Whether the address (network byte order) is one of this machine's own, so that a datagram sent
 // there comes back to it: a socket can be bound to it. 127.0.0.0/8 always is.
 bool isLocalAddress(std::uint32_t address);
+
+// Binds the socket to a local port of every address; false with the code in lastSocketError().
+bool bindToPort(SocketHandle socket, std::uint16_t port);
+
+// One datagram from the socket, without waiting: at most size bytes of it into data, its own size
+// (which may be more) in got, its sender (network byte order); false when none is there.
+bool receiveDatagram(SocketHandle socket, unsigned char* data, std::size_t size, std::size_t& got,
+                     std::uint32_t& address, std::uint16_t& port);

@@ -72,6 +72,8 @@ int lastSocketError() { return errno; }
 
 bool isBroadcastRefusal(int code) { return code == EACCES; }
 
+bool isWouldBlock(int code) { return code == EAGAIN || code == EWOULDBLOCK; }
+
 bool isBroadcastAddress(SocketHandle /*socket*/, std::uint32_t address) {
   if (address == htonl(INADDR_BROADCAST)) {
     return true;
@@ -107,4 +109,32 @@ bool isLocalAddress(std::uint32_t address) {
       bind(probe, reinterpret_cast<const sockaddr*>(record.bytes), sizeof(sockaddr_in)) == 0;
   close(probe);
   return local;
+}
+
+bool bindToPort(SocketHandle socket, std::uint16_t port) {
+  const SocketAddress record = socketAddress(htonl(INADDR_ANY), port);
+  return bind(static_cast<int>(socket), reinterpret_cast<const sockaddr*>(record.bytes),
+              sizeof(sockaddr_in)) == 0;
+}
+
+bool receiveDatagram(SocketHandle socket, unsigned char* data, std::size_t size, std::size_t& got,
+                     std::uint32_t& address, std::uint16_t& port) {
+  sockaddr_in from{};
+  socklen_t fromSize = sizeof from;
+  for (;;) {
+    // MSG_TRUNC tells a datagram's own size even where it does not fit.
+    const ssize_t received =
+        recvfrom(static_cast<int>(socket), data, size, MSG_DONTWAIT | MSG_TRUNC,
+                 reinterpret_cast<sockaddr*>(&from), &fromSize);
+    if (received >= 0) {
+      got = static_cast<std::size_t>(received);
+      address = from.sin_addr.s_addr;
+      port = from.sin_port;
+      return true;
+    }
+    // A refusal of an earlier send (ICMP) comes back here on some systems; it is no datagram.
+    if (errno != ECONNREFUSED && errno != EINTR) {
+      return false;
+    }
+  }
 }

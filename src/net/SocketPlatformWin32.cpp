@@ -98,6 +98,8 @@ int lastSocketError() { return WSAGetLastError(); }
 
 bool isBroadcastRefusal(int code) { return code == WSAEACCES; }
 
+bool isWouldBlock(int code) { return code == WSAEWOULDBLOCK; }
+
 bool isBroadcastAddress(SocketHandle socket, std::uint32_t address) {
   if (address == INADDR_BROADCAST) {
     return true;
@@ -130,4 +132,38 @@ bool isLocalAddress(std::uint32_t address) {
                           sizeof(sockaddr_in)) != SOCKET_ERROR;
   closesocket(probe);
   return local;
+}
+
+bool bindToPort(SocketHandle socket, std::uint16_t port) {
+  const SocketAddress record = socketAddress(htonl(INADDR_ANY), port);
+  return bind(socket, reinterpret_cast<const sockaddr*>(record.bytes), sizeof(sockaddr_in)) !=
+         SOCKET_ERROR;
+}
+
+bool receiveDatagram(SocketHandle socket, unsigned char* data, std::size_t size, std::size_t& got,
+                     std::uint32_t& address, std::uint16_t& port) {
+  for (;;) {
+    sockaddr_in from{};
+    int fromSize = sizeof from;
+    const int received = recvfrom(socket, reinterpret_cast<char*>(data), static_cast<int>(size), 0,
+                                  reinterpret_cast<sockaddr*>(&from), &fromSize);
+    if (received != SOCKET_ERROR) {
+      got = static_cast<std::size_t>(received);
+      address = from.sin_addr.s_addr;
+      port = from.sin_port;
+      return true;
+    }
+    const int error = WSAGetLastError();
+    if (error == WSAEMSGSIZE) {
+      // Windows tells no larger size: the datagram is at least what fitted, and then some.
+      got = size + 1;
+      address = from.sin_addr.s_addr;
+      port = from.sin_port;
+      return true;
+    }
+    // An earlier send's refusal (ICMP port unreachable) is reported on a later receive.
+    if (error != WSAECONNRESET) {
+      return false;
+    }
+  }
 }

@@ -1,8 +1,15 @@
 #include "net/UdpSender.h"
 
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "net/AddressLookup.h"
+
+namespace {
+constexpr int kLastTries = 10;
+}  // namespace
 
 UdpSender::UdpSender(const char* address, std::uint16_t port, bool broadcast, int channels,
                      Unresolved unresolved)
@@ -70,14 +77,58 @@ bool UdpSender::lookUpAgain() {
 }
 
 bool UdpSender::send(const ChannelFrame& frame) {
-  if (!usable() || frame.empty()) {
+  if (frame.empty()) {
     lastError_ = 0;
     return false;
   }
-  const std::size_t size = encodeFrame(frame, channels_, datagram_);
-  if (!sendDatagram(socket_, datagram_, size, destination_)) {
-    lastError_ = lastSocketError();
+  return send(datagram_, encodeFrame(frame, channels_, datagram_));
+}
+
+bool UdpSender::send(const unsigned char* data, std::size_t size) {
+  const int code = sendAside(data, size);
+  lastError_ = code > 0 ? code : 0;
+  return code == 0;
+}
+
+bool UdpSender::sendLast(const unsigned char* data, std::size_t size) {
+  bool sent = send(data, size);
+  for (int tries = 1; !sent && isWouldBlock(lastError_) && tries < kLastTries; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sent = send(data, size);
+  }
+  return sent;
+}
+
+bool UdpSender::sendLast(const ChannelFrame& frame) {
+  if (frame.empty()) {
+    lastError_ = 0;
     return false;
   }
+  return sendLast(datagram_, encodeFrame(frame, channels_, datagram_));
+}
+
+int UdpSender::sendAside(const unsigned char* data, std::size_t size) const {
+  if (!usable() || !answering()) {
+    return -1;
+  }
+  return sendDatagram(socket_, data, size, destination_) ? 0 : lastSocketError();
+}
+
+bool UdpSender::listenOn(std::uint16_t port, std::string& why) {
+  if (!usable() || !bindToPort(socket_, port)) {
+    why =
+        "Cannot listen on port " + std::to_string(port) + ": " + std::to_string(lastSocketError());
+    return false;
+  }
+  known_.store(false, std::memory_order_release);
   return true;
+}
+
+void UdpSender::answer(SenderId peer) {
+  // The port in network byte order: its bytes in memory are the number's, most significant first.
+  unsigned char bytes[2];
+  std::memcpy(bytes, &peer.port, sizeof bytes);
+  destination_ = socketAddress(peer.address, static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]));
+  address_ = peer.address;
+  known_.store(true, std::memory_order_release);
 }

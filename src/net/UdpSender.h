@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "frame/ChannelFrame.h"
+#include "net/Senders.h"
 #include "net/SocketPlatform.h"
 #include "wire/FrameCodec.h"
 
@@ -28,8 +30,20 @@ class UdpSender {
   UdpSender(const UdpSender&) = delete;
   UdpSender& operator=(const UdpSender&) = delete;
 
-  // The socket exists and the destination is an address: sends can succeed.
+  // The socket exists and the destination is an address: sends can succeed (and go nowhere
+  // while a destination to answer is not known yet).
   bool usable() const { return socket_ != kInvalidSocket && name_ == nullptr; }
+
+  // Binds the socket to a local port of every address before its first send, so that a peer
+  // that speaks there first is heard, and answered once answer() names it: until then every send
+  // goes nowhere, and fails with no code. false with the reason ("Cannot listen on port 14550:
+  // <the system's words>").
+  bool listenOn(std::uint16_t port, std::string& why);
+  // The destination from now on, set once, from any thread, while sends may go on.
+  void answer(SenderId peer);
+  bool answering() const { return known_.load(std::memory_order_acquire); }
+  // The socket, for a thread that reads what comes back (SocketWait, receiveDatagram()).
+  SocketHandle socket() const { return socket_; }
 
   // Why the set-up failed, as the line to say ("Invalid address: x", "Socket creation failed:
   // 24"); empty when it did not. needsBroadcast(): the address was 255.255.255.255, which only a
@@ -47,6 +61,15 @@ class UdpSender {
   // frame, and when the system refused the datagram or would have made the send wait, with its
   // code in lastError(). Prints nothing and never retries.
   bool send(const ChannelFrame& frame);
+  // The same for bytes made already (a MAVLink message).
+  bool send(const unsigned char* data, std::size_t size);
+  // The run's last datagram, which matters more than a late one: a send the system could not
+  // take at once is tried again, a few times a millisecond apart, before it counts as failed.
+  bool sendLast(const unsigned char* data, std::size_t size);
+  bool sendLast(const ChannelFrame& frame);
+  // The same from any thread beside the one that sends the frames, which it leaves alone: the
+  // system's code for a failure, -1 for one that reached no system, or 0.
+  int sendAside(const unsigned char* data, std::size_t size) const;
 
   // The system's code for the last failed send; 0 when it failed without reaching the system.
   int lastError() const { return lastError_; }
@@ -76,4 +99,6 @@ class UdpSender {
   const char* lookupFailure_ = "";
   std::string failure_;  // why the set-up failed, or empty
   bool needsBroadcast_ = false;
+  // The destination is known; false while a peer to answer is waited for (listenOn()).
+  std::atomic<bool> known_{true};
 };

@@ -10,6 +10,15 @@ bool isOption(const char* argument) {
   return std::strncmp(argument, "--", 2) == 0 || std::strcmp(argument, "-h") == 0;
 }
 
+bool isOneOf(const char* argument, const char* const* words) {
+  for (; *words != nullptr; ++words) {
+    if (std::strcmp(argument, *words) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 OptionParser::OptionParser(const char* program, const char* usage)
@@ -41,6 +50,10 @@ void OptionParser::flag(const char* name, bool& set) { add({name, &set, nullptr}
 
 void OptionParser::value(const char* name, const char*& text) { add({name, nullptr, &text}); }
 
+void OptionParser::optional(const char* name, const char* const* words, const char*& text) {
+  add({name, nullptr, &text, words});
+}
+
 OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
   int i = 1;
   for (; i < argc && isOption(argv[i]); ++i) {
@@ -66,7 +79,11 @@ OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
       }
       if (argument[length] == '\0') {
         known = &option;
-        text = option.value != nullptr && i + 1 < argc ? argv[++i] : "";
+        if (option.words != nullptr) {
+          text = i + 1 < argc && isOneOf(argv[i + 1], option.words) ? argv[++i] : "";
+        } else {
+          text = option.value != nullptr && i + 1 < argc ? argv[++i] : "";
+        }
       } else if (argument[length] == '=' && option.value != nullptr) {
         known = &option;
         text = argument + length + 1;
@@ -79,7 +96,7 @@ OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
     }
     if (known->flag != nullptr) {
       *known->flag = true;
-    } else if (*text == '\0') {
+    } else if (*text == '\0' && known->words == nullptr) {
       printLine(ConsoleStream::Error, "Option %s needs a value", known->name);
       return Outcome::Refused;
     } else {

@@ -24,6 +24,9 @@ class OptionParser {
   // targets must outlive parse(); at most kMostOptions options in all.
   void flag(const char* name, bool& set);
   void value(const char* name, const char*& text);
+  // An option whose value may be left out: the next argument is taken only when it is one of
+  // words (null-terminated); given alone, text is "". "--name=text" takes any text.
+  void optional(const char* name, const char* const* words, const char*& text);
 
   // Reads the options in argv[1..argc). Refused, after printing why, for an unknown option or
   // one without its value. Afterwards firstPlain() is the index of the first plain argument.
@@ -44,13 +47,14 @@ class OptionParser {
   static void printOwnOptions(int nameWidth);
   static void printWhereMore();
 
-  static constexpr std::size_t kMostOptions = 16;
+  static constexpr std::size_t kMostOptions = 32;
 
  private:
   struct Option {
     const char* name = nullptr;
-    bool* flag = nullptr;          // set for an option without a value
-    const char** value = nullptr;  // set for an option with one
+    bool* flag = nullptr;                // set for an option without a value
+    const char** value = nullptr;        // set for an option with one
+    const char* const* words = nullptr;  // for one whose value may be left out: the values
   };
   void add(const Option& option);
 

@@ -1,10 +1,13 @@
 #include "sender/CommandLine.h"
 
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/Console.h"
+#include "mavlink/MavlinkMessages.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
 #include "wire/FrameCodec.h"
@@ -17,7 +20,71 @@ bool isSpace(char c) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// --mavlink's message and the --mavlink-... options into settings, after the port; false after
+// saying what is wrong.
+bool readMavlink(const char* message, const char* id, const char* target, const char* listen,
+                 bool portGiven, Settings& settings) {
+  MavlinkChoice& choice = settings.mavlink;
+  choice.on = message != nullptr;
+  const std::pair<const char*, const char*> followers[] = {
+      {"--mavlink-id", id}, {"--mavlink-target", target}, {"--mavlink-listen", listen}};
+  for (const auto& [name, text] : followers) {
+    if (text != nullptr && !choice.on) {
+      printLine(ConsoleStream::Error, "Option %s goes with --mavlink", name);
+      return false;
+    }
+  }
+  if (!choice.on) {
+    return true;
+  }
+  const std::string_view named(message);
+  if (named == "manual") {
+    choice.message = MavlinkChoice::Message::ManualControl;
+  } else if (!named.empty() && named != "override") {
+    printLine(ConsoleStream::Error, "Unknown MAVLink message: %s (override or manual)", message);
+    return false;
+  }
+  if (id != nullptr && !readMavlinkIds(id, 1, choice.own)) {
+    printLine(ConsoleStream::Error, "Invalid MAVLink id: %s (SYS/COMP, each 1 to 255)", id);
+    return false;
+  }
+  if (target != nullptr && !readMavlinkIds(target, 0, choice.target)) {
+    printLine(ConsoleStream::Error, "Invalid MAVLink target: %s (SYS/COMP, each 0 to 255)", target);
+    return false;
+  }
+  choice.targetGiven = target != nullptr;
+  if (listen != nullptr && (!takePort(listen, choice.listen))) {
+    return false;
+  }
+  if (listen != nullptr && portGiven) {
+    printLine(ConsoleStream::Error,
+              "Option --port does not go with --mavlink-listen, which answers the vehicle at the "
+              "port it speaks from");
+    return false;
+  }
+  if (!portGiven) {
+    settings.port = kMavlinkPort;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool readMavlinkIds(const char* text, int lowest, MavlinkIds& ids) {
+  const char* slash = std::strchr(text, '/');
+  if (slash == nullptr) {
+    return false;
+  }
+  const std::string system(text, static_cast<std::size_t>(slash - text));
+  long first = 0;
+  long second = 0;
+  if (!readWholeNumber(system.c_str(), lowest, 255, first) ||
+      !readWholeNumber(slash + 1, lowest, 255, second)) {
+    return false;
+  }
+  ids = {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)};
+  return true;
+}
 
 bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   // A process started without a program path keeps the default name.
@@ -29,6 +96,11 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   const char* channels = nullptr;
   const char* failsafe = nullptr;
   const char* safeStart = nullptr;
+  const char* mavlink = nullptr;
+  const char* mavlinkId = nullptr;
+  const char* mavlinkTarget = nullptr;
+  const char* mavlinkListen = nullptr;
+  static const char* const kMessages[] = {"override", "manual", nullptr};
   OptionParser options(settings.program, "[options] send.ip.addr.v4 [Frequency]");
   options.flag("--list", list);
   options.flag("--gamepad", settings.joystick.gamepad);
@@ -45,6 +117,10 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.flag("--hats", settings.joystick.hats);
   options.value("--failsafe", failsafe);
   options.value("--safe-start", safeStart);
+  options.optional("--mavlink", kMessages, mavlink);
+  options.value("--mavlink-id", mavlinkId);
+  options.value("--mavlink-target", mavlinkTarget);
+  options.value("--mavlink-listen", mavlinkListen);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       settings.action = Action::Help;
@@ -71,6 +147,9 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   if (safeStart != nullptr &&
       !readSafeStart(safeStart, settings.channels, settings.safeStart, why)) {
     printLine(ConsoleStream::Error, "Invalid safe start: %s (%s)", safeStart, why.c_str());
+    return false;
+  }
+  if (!readMavlink(mavlink, mavlinkId, mavlinkTarget, mavlinkListen, port != nullptr, settings)) {
     return false;
   }
   if (settings.failsafe.mode == Failsafe::Mode::Hold && !settings.reconnect) {
@@ -112,6 +191,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   }
   if (plain >= 1) {
     settings.address = argv[first];
+    settings.addressGiven = true;
   }
   if (plain == 2) {
     settings.frequencyText = argv[first + 1];
@@ -170,6 +250,23 @@ void printHelp(const char* program) {
       "                     no live frame until those channels read inside their",
       "                     ranges; meanwhile what --failsafe sends, or nothing. A",
       "                     throttle low first: axis2=1000..1100",
+      "  --mavlink [manual] send each frame as one MAVLink 2 message, to port 14550",
+      "                     by default, with a ground station's heartbeat once a",
+      "                     second: RC_CHANNELS_OVERRIDE of the frame's first 18",
+      "                     channels, or with manual MANUAL_CONTROL as ArduCopter maps",
+      "                     it back: x = (1500 - channel 2) x 2, y = (channel 1 -",
+      "                     1500) x 2, z = channel 3 - 1000, r = (channel 4 - 1500) x",
+      "                     2, button i as bit i; at the end --failsafe's frame, or",
+      "                     the overridden channels released to the vehicle's radio",
+      "  --mavlink-id <sys/comp>",
+      "                     this ground station's ids (default 255/190)",
+      "  --mavlink-target <sys/comp>",
+      "                     the vehicle to drive (default: the first that answers,",
+      "                     else 1/1)",
+      "  --mavlink-listen <port>",
+      "                     wait on this local port (14550, a ground station's) for a",
+      "                     vehicle to speak, and answer it where it speaks from; an",
+      "                     [address] names the only one taken (0.0.0.0: any)",
   };
   printLines(ConsoleStream::Output, kLines);
   OptionParser::printOwnOptions(19);

@@ -5,6 +5,7 @@
 #include "failsafe/Failsafe.h"
 #include "failsafe/SafeStart.h"
 #include "joystick/DeviceChoice.h"
+#include "sender/MavlinkLink.h"
 #include "wire/FrameCodec.h"
 
 inline constexpr const char* kDefaultAddress = "127.0.0.1";
@@ -28,7 +29,9 @@ struct Settings {
   bool loop = false;                      // --loop: the recording starts again at its end
   Failsafe failsafe;                      // --failsafe: what goes out when the controller goes
   SafeStart safeStart;                    // --safe-start: the ranges before frames go live
+  MavlinkChoice mavlink;                  // --mavlink and its --mavlink-... options
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
+  bool addressGiven = false;
   std::int32_t frequency = kDefaultFrequency;
   const char* frequencyText = nullptr;  // as typed; null when the default is used
   // An argument after the address that reads as an option, put there by mistake; or null.
@@ -40,6 +43,9 @@ struct Settings {
 // line exactly. Prints why and returns false on an unknown option, a missing or unusable option
 // value or more than two other arguments.
 bool parseCommandLine(int argc, char* argv[], Settings& settings);
+
+// A MAVLink system and component, "SYS/COMP", each lowest..255; false for anything else.
+bool readMavlinkIds(const char* text, int lowest, MavlinkIds& ids);
 
 // What --help prints.
 void printHelp(const char* program);

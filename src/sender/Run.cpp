@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/Console.h"
@@ -17,6 +18,7 @@
 #include "record/Recorder.h"
 #include "record/RecordingPlayer.h"
 #include "sender/CommandLine.h"
+#include "sender/MavlinkLink.h"
 #include "sender/SafeStartSource.h"
 #include "sender/StreamSink.h"
 #include "stop/Stop.h"
@@ -30,6 +32,7 @@ struct Run {
   Stop& stop;
   StreamSink& sink;
   Recorder& recorder;
+  MavlinkLink* link;             // with --mavlink, else null
   ChannelFrame frame{};          // the pass's; after a Recentred end, SDL's frame of the lost pad
   ChannelFrame failsafeFrame{};  // what goes out while the stream is not live, made when it is
   bool failsafeTold = false;     // since the stream stopped being live, its line has been said
@@ -50,6 +53,16 @@ void sayFailsafe(Run& run) {
   }
 }
 
+// Says that the run's last message did not go out, with the system's code where there is one.
+void sayLastFailed(const Run& run, const char* what) {
+  const int code = run.sink.lastError();
+  if (code != 0) {
+    printLine(ConsoleStream::Error, "Failed to send %s (Send failed: %d)", what, code);
+  } else {
+    printLine(ConsoleStream::Error, "Failed to send %s", what);
+  }
+}
+
 // The source is gone: what goes out while the stream is not live (notLiveFrame) takes the place
 // of anything SDL made of the lost controller, at once; without one that frame goes out as it
 // always did. At the run's end (not waiting) only the failsafe's values are sent, as the last
@@ -64,13 +77,7 @@ bool sendWhenGone(Run& run, End end, bool waiting) {
       return true;
     }
     if (!run.sink.sendLast(run.failsafeFrame)) {
-      const int code = run.sink.lastError();
-      if (code != 0) {
-        printLine(ConsoleStream::Error, "Failed to send the failsafe frame (Send failed: %d)",
-                  code);
-      } else {
-        printLine(ConsoleStream::Error, "Failed to send the failsafe frame");
-      }
+      sayLastFailed(run, "the failsafe frame");
       return false;
     }
     return true;
@@ -86,7 +93,16 @@ bool sendWhenGone(Run& run, End end, bool waiting) {
 int endRun(Run& run, End end) {
   const bool opened = end != End::NotOpened;
   bool failed = !opened;
+  if (run.link != nullptr) {
+    run.link->stop();  // the heartbeats end before the last message
+  }
   if (opened && !sendWhenGone(run, end, false)) {
+    failed = true;
+  }
+  if (!sentAtTheEnd(run.settings.failsafe) && !run.sink.sendRelease()) {
+    // Without a failsafe frame to end on, a vehicle's own radio (or its RC failsafe) takes over
+    // at once, not after its override's timeout: a release that did not go out is a fault.
+    sayLastFailed(run, "the release of the overridden channels");
     failed = true;
   }
   if (end == End::Failed) {
@@ -122,9 +138,18 @@ End stream(Run& run, Source& source) {
   return sendEveryPeriod(source, run.sink, run.frame, run.periodMs, run.stop);
 }
 
-void sayDestination(const Settings& settings) {
-  printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
-            static_cast<unsigned>(settings.port));
+void sayDestination(const Run& run) {
+  const Settings& settings = run.settings;
+  if (settings.mavlink.listen != 0) {
+    printLine(ConsoleStream::Output, "Waiting for a MAVLink vehicle on port %u",
+              static_cast<unsigned>(settings.mavlink.listen));
+  } else {
+    printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
+              static_cast<unsigned>(settings.port));
+  }
+  if (run.link != nullptr) {
+    run.link->sayWhatGoesOut();
+  }
 }
 
 void sayTornLine(const char* path, const RecordingPlayer& player) {
@@ -155,7 +180,7 @@ End replay(Run& run) {
               milliseconds / 1000, milliseconds % 1000);
     sayTornLine(settings.replay, player);
   }
-  sayDestination(settings);
+  sayDestination(run);
   preparePauses();
   SafeStartSource<RecordingPlayer> held(player, settings.safeStart, settings.failsafe,
                                         run.sink.last());
@@ -203,7 +228,7 @@ End control(Run& run) {
   } else if (!reader.open(settings.joystick)) {
     return End::NotOpened;
   }
-  sayDestination(settings);
+  sayDestination(run);
   preparePauses();
   SafeStartSource<JoystickReader> held(reader, settings.safeStart, settings.failsafe,
                                        run.sink.last());
@@ -256,8 +281,11 @@ int run(int argc, char* argv[]) {
 
   // A destination that can never be sent to ends the run before the controller is opened. With
   // --reconnect a name that does not resolve yet is waited for, as a controller is.
+  // With --mavlink-listen the address, when given, is the only one a vehicle is taken from.
+  const bool listening = settings.mavlink.listen != 0;
   UdpSender sender(
-      settings.address, settings.port, settings.broadcast, settings.channels,
+      listening && !settings.addressGiven ? "0.0.0.0" : settings.address, settings.port,
+      settings.broadcast, settings.channels,
       settings.reconnect ? UdpSender::Unresolved::TryAgain : UdpSender::Unresolved::Invalid);
   if (sender.awaitingName()) {
     awaitName(settings.address, sender.lookupFailure(), [&sender] { return sender.lookUpAgain(); });
@@ -268,6 +296,14 @@ int run(int argc, char* argv[]) {
       printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
     }
     return 1;
+  }
+  if (listening) {
+    std::string why;
+    if (!sender.listenOn(settings.mavlink.listen, why)) {
+      printLine(ConsoleStream::Error, "%s", why.c_str());
+      return 1;
+    }
+    settings.mavlink.vehicle = sender.address();
   }
   // From here the run has something to finish, so a stop is taken and the run ends itself.
   Stop stop(Stop::Exit::BySignal);
@@ -280,8 +316,13 @@ int run(int argc, char* argv[]) {
     }
     printLine(ConsoleStream::Output, "Recording to %s", settings.record);
   }
+  std::optional<MavlinkLink> link;
+  if (settings.mavlink.on) {
+    link.emplace(sender, settings.mavlink, settings.channels);
+    link->start();  // a ground station's heartbeat from now on, whatever the frames do
+  }
   StreamSink sink(sender, settings.record != nullptr ? &recorder : nullptr, settings.record,
-                  settings.broadcast);
-  Run run{settings, periodMs, stop, sink, recorder};
+                  settings.broadcast, link ? &*link : nullptr);
+  Run run{settings, periodMs, stop, sink, recorder, link ? &*link : nullptr};
   return endRun(run, settings.replay != nullptr ? replay(run) : control(run));
 }

@@ -6,13 +6,24 @@
 #include "console/Console.h"
 #include "net/UdpSender.h"
 #include "record/Recorder.h"
+#include "sender/MavlinkLink.h"
 
 StreamSink::StreamSink(UdpSender& sender, Recorder* recorder, const char* recordPath,
-                       bool broadcastAllowed)
-    : sender_(sender), recorder_(recorder), recordPath_(recordPath), hinted_(broadcastAllowed) {}
+                       bool broadcastAllowed, MavlinkLink* link)
+    : sender_(sender),
+      recorder_(recorder),
+      link_(link),
+      recordPath_(recordPath),
+      hinted_(broadcastAllowed) {}
 
-bool StreamSink::deliver(const ChannelFrame& frame) {
-  const bool sent = sender_.send(frame);
+bool StreamSink::deliver(const ChannelFrame& frame, bool last) {
+  bool sent = false;
+  if (link_ != nullptr) {
+    const std::size_t size = link_->encode(frame, message_);
+    sent = last ? sender_.sendLast(message_, size) : sender_.send(message_, size);
+  } else {
+    sent = last ? sender_.sendLast(frame) : sender_.send(frame);
+  }
   if (recorder_ != nullptr) {
     recorder_->record(Recorder::Clock::now(), frame.data());
     if (!cutTold_ && recorder_->cut()) {
@@ -30,7 +41,10 @@ bool StreamSink::deliver(const ChannelFrame& frame) {
 }
 
 void StreamSink::send(const ChannelFrame& frame) {
-  if (deliver(frame)) {
+  if (!destined()) {
+    return;
+  }
+  if (deliver(frame, false)) {
     failures_.passed();
     return;
   }
@@ -45,10 +59,20 @@ void StreamSink::send(const ChannelFrame& frame) {
 
 bool StreamSink::sendLast(const ChannelFrame& frame) {
   failures_.finish();  // what failed before comes first
-  return deliver(frame);
+  return !destined() || deliver(frame, true);
 }
 
+bool StreamSink::destined() const { return link_ == nullptr || sender_.answering(); }
+
 int StreamSink::lastError() const { return sender_.lastError(); }
+
+bool StreamSink::sendRelease() {
+  if (link_ == nullptr || !destined()) {
+    return true;
+  }
+  const std::size_t size = link_->encodeRelease(message_);
+  return size == 0 || sender_.sendLast(message_, size);
+}
 
 void StreamSink::finish() {
   failures_.finish();

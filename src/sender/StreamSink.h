@@ -3,12 +3,15 @@
 #include <cstdint>
 
 #include "frame/ChannelFrame.h"
+#include "mavlink/MavlinkCodec.h"
 #include "net/FailureReport.h"
 
+class MavlinkLink;
 class Recorder;
 class UdpSender;
 
-// Where the frames of a run go, whatever their source: each one sent as a datagram, a failed
+// Where the frames of a run go, whatever their source: each one sent as a datagram (the frame on
+// the wire, or with --mavlink the link's message of it), a failed
 // send reported (FailureReport) and, once, that a broadcast address needs --broadcast; each one
 // recorded where asked, sent or not, so the recording holds what the program meant to send; the
 // last one kept; a progress line every kProgressInterval datagrams. A recording cut short is said
@@ -18,18 +21,26 @@ class StreamSink {
  public:
   static constexpr std::int64_t kProgressInterval = 100;
 
-  // recorder is open, or null without --record; recordPath names it in the lines.
-  StreamSink(UdpSender& sender, Recorder* recorder, const char* recordPath, bool broadcastAllowed);
+  // recorder is open, or null without --record; recordPath names it in the lines; link is the
+  // MAVLink link that makes each frame's message, or null.
+  StreamSink(UdpSender& sender, Recorder* recorder, const char* recordPath, bool broadcastAllowed,
+             MavlinkLink* link = nullptr);
   StreamSink(const StreamSink&) = delete;
   StreamSink& operator=(const StreamSink&) = delete;
 
   // One pass's datagram. Allocates only the first time.
   void send(const ChannelFrame& frame);
 
-  // The run's last datagram: sent, recorded and counted as send() does, but a failure is left to
-  // the caller to say, with the system's code in lastError() (0 for none); false then.
+  // The run's last datagram: sent (tried again while the system cannot take it at once),
+  // recorded and counted as send() does, but a failure is left to the caller to say, with the
+  // system's code in lastError() (0 for none); false then.
   bool sendLast(const ChannelFrame& frame);
   int lastError() const;
+
+  // With --mavlink, the message that gives the overridden channels back to the vehicle's own
+  // radio, as the run's last (none for MANUAL_CONTROL); it counts as no frame.
+  // false when it was meant to go out and did not, the code in lastError().
+  bool sendRelease();
 
   // The last frame sent; empty before the first.
   const ChannelFrame& last() const { return last_; }
@@ -38,11 +49,18 @@ class StreamSink {
   void finish();
 
  private:
-  bool deliver(const ChannelFrame& frame);  // sends, records, keeps and counts
+  // Sends (as the run's last, tried again while the system cannot take it at once), records,
+  // keeps and counts.
+  bool deliver(const ChannelFrame& frame, bool last);
+  // A frame has somewhere to go: always, but for --mavlink-listen before a vehicle has spoken,
+  // when frames go nowhere, and are neither counted nor recorded.
+  bool destined() const;
   void tellCut();
 
   UdpSender& sender_;
-  Recorder* const recorder_;  // null without --record
+  Recorder* const recorder_;                       // null without --record
+  MavlinkLink* const link_;                        // null without --mavlink
+  unsigned char message_[kMavlinkLongestFrame]{};  // the link's message of the frame
   const char* recordPath_;
   ChannelFrame last_;
   FailureReport failures_;

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/ChannelFrame.h"
+#include "mavlink/MavlinkCodec.h"
+
+// The three messages this program speaks, their payloads in MAVLink's wire order (the largest
+// fields first, extensions last), and how a frame's channels become each, as a ground station's
+// joystick sends them.
+
+// Where vehicles and their routers send to a ground station, and take its messages.
+inline constexpr std::uint16_t kMavlinkPort = 14550;
+
+// A message's id, its CRC_EXTRA, its payload's full length and its name.
+struct MessageForm {
+  std::uint32_t id;
+  std::uint8_t crcExtra;
+  std::size_t length;
+  const char* name;
+};
+inline constexpr std::uint32_t kHeartbeatId = 0;
+inline constexpr std::uint32_t kManualControlId = 69;
+inline constexpr std::uint32_t kOverrideId = 70;
+inline constexpr std::size_t kHeartbeatLength = 9;
+inline constexpr std::size_t kManualControlLength = 30;
+inline constexpr std::size_t kOverrideLength = 38;
+// The form of a message this program knows; null for any other.
+const MessageForm* messageForm(std::uint32_t id);
+
+// HEARTBEAT. A ground station's is of type GCS, autopilot INVALID, state ACTIVE.
+inline constexpr std::uint8_t kTypeGcs = 6;
+inline constexpr std::uint8_t kAutopilotInvalid = 8;
+struct Heartbeat {
+  std::uint32_t customMode = 0;
+  std::uint8_t type = kTypeGcs;
+  std::uint8_t autopilot = kAutopilotInvalid;
+  std::uint8_t baseMode = 0;
+  std::uint8_t systemStatus = 4;  // MAV_STATE_ACTIVE
+  std::uint8_t version = 3;
+};
+void writeHeartbeat(const Heartbeat& heartbeat, unsigned char (&payload)[kHeartbeatLength]);
+Heartbeat readHeartbeat(const MavlinkMessage& message);
+// The words for a vehicle's type and autopilot ("quadrotor", "ArduPilot"); "type <n>" and
+// "autopilot <n>" for those without, in text of at least 16 bytes.
+void describeType(std::uint8_t type, char* text, std::size_t size);
+void describeAutopilot(std::uint8_t autopilot, char* text, std::size_t size);
+
+// RC_CHANNELS_OVERRIDE: chan1..chan18 and the target. Channels 1-8 take 65535 to leave a channel
+// alone and 0 to release it to the vehicle's own radio; channels 9-18 take 0 (or 65535) to leave
+// it alone and 65534 to release it.
+inline constexpr int kOverrideChannels = 18;
+inline constexpr std::uint16_t kIgnoreLow = 65535;  // channels 1-8
+inline constexpr std::uint16_t kIgnoreHigh = 0;     // channels 9-18
+inline constexpr std::uint16_t kReleaseLow = 0;
+inline constexpr std::uint16_t kReleaseHigh = 65534;
+struct Override {
+  std::array<std::uint16_t, kOverrideChannels> channels{};  // chan1 first
+  MavlinkIds target;
+};
+// The first min(18, channels) of the frame's channels, the others left alone.
+Override overrideOf(const ChannelFrame& frame, int channels, MavlinkIds target);
+// The same channels released, the others left alone.
+Override releaseOf(int channels, MavlinkIds target);
+void writeOverride(const Override& override, unsigned char (&payload)[kOverrideLength]);
+Override readOverride(const MavlinkMessage& message);
+// How many of the channels sent the message carries.
+inline int overriddenChannels(int channels) {
+  return channels < kOverrideChannels ? channels : kOverrideChannels;
+}
+
+// MANUAL_CONTROL: x (pitch, forward +1000), y (roll, right +1000), z (thrust, 0..1000), r (yaw,
+// right +1000), buttons as bits, and the target system. A frame's channels 1-4 (roll, pitch,
+// throttle, yaw, as ArduPilot maps RC channels by default) become y, x, z and r as the inverse of
+// what ArduCopter makes of them: roll = 1500 + y/2, pitch = 1500 - x/2, throttle = 1000 + z, yaw =
+// 1500 + r/2; so a copter flies the same under either message. Button i is pressed when its
+// channel (8 + i) reads above 1500.
+struct ManualControl {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t z = 0;
+  std::int16_t r = 0;
+  std::uint16_t buttons = 0;
+  std::uint16_t buttons2 = 0;
+  std::uint8_t target = 0;
+};
+ManualControl manualControlOf(const ChannelFrame& frame, int channels, std::uint8_t target);
+void writeManualControl(const ManualControl& control,
+                        unsigned char (&payload)[kManualControlLength]);
+ManualControl readManualControl(const MavlinkMessage& message);
+// The frame a copter makes of it: channels 0-3 from the axes (a negative z, which it ignores, as
+// its lowest), the buttons at 1000 or 2000 in channels 8-23, the rest at 1500.
+std::array<std::uint16_t, kFrameChannels> channelsOf(const ManualControl& control);
+
+// What a frame of the channels sent leaves out of a message, as channel names ("button10 to
+// button15"); empty when it leaves nothing out.
+const char* leftOutOfOverride(int channels);
+const char* leftOutOfManualControl(int channels);

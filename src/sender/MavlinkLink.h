@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+
+#include "console/LineLimit.h"
+#include "frame/ChannelFrame.h"
+#include "mavlink/MavlinkCodec.h"
+#include "net/Senders.h"
+#include "net/SocketWait.h"
+
+class UdpSender;
+
+// What --mavlink asks for: the message each frame goes out as, who sends it and to whom, and
+// whether the vehicle is waited for on a local port.
+struct MavlinkChoice {
+  enum class Message { Override, ManualControl };
+  bool on = false;
+  Message message = Message::Override;
+  MavlinkIds own{255, 190};   // a ground station's, whose overrides ArduPilot takes
+  MavlinkIds target{1, 1};    // a vehicle's autopilot, until one answers
+  bool targetGiven = false;   // --mavlink-target: no vehicle that answers changes it
+  std::uint16_t listen = 0;   // --mavlink-listen: the local port, or 0
+  std::uint32_t vehicle = 0;  // with it, the only address a vehicle is taken from; 0 for any
+};
+
+// The ground station's side of a MAVLink link: each frame as the chosen message (encode()), a
+// ground station's HEARTBEAT once a second, and what comes back on the socket, the last two on a
+// thread of their own, so that neither holds up a frame. The first heartbeat of a vehicle (an
+// autopilot of any type but a ground station's; a camera or a gimbal has none) is said once,
+// with its ids, type and autopilot, and becomes the target unless one was given; other
+// vehicles' are passed over; a vehicle silent for kSilence is said, and its return. With
+// --mavlink-listen the destination is the first vehicle that speaks on the port, and nothing goes
+// out before it has. What is no MAVLink, fails its checksum or comes from elsewhere is said as
+// the guard says its refusals, a few lines a second at most (LineLimit).
+//
+// Make it once the sender is set up, start() it, and stop() it before the run's last message;
+// the sender and the choice outlive it.
+class MavlinkLink {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kHeartbeat{1};
+  static constexpr std::chrono::seconds kSilence{3};
+
+  MavlinkLink(UdpSender& sender, const MavlinkChoice& choice, int channels);
+  ~MavlinkLink();
+  MavlinkLink(const MavlinkLink&) = delete;
+  MavlinkLink& operator=(const MavlinkLink&) = delete;
+
+  void start();
+  // Ends the thread: no heartbeat goes out after it.
+  void stop();
+
+  // The frame as the run's message into out, which holds kMavlinkLongestFrame bytes; its size.
+  std::size_t encode(const ChannelFrame& frame, unsigned char* out);
+  // The message that gives the channels overridden back to the vehicle's own radio; 0 for
+  // MANUAL_CONTROL, whose release is to send nothing more.
+  std::size_t encodeRelease(unsigned char* out);
+
+  // The line that says what goes out, and the one that says what the frame holds that the
+  // message has no room for (none when nothing is left out).
+  void sayWhatGoesOut() const;
+
+ private:
+  void run();
+  void sendHeartbeat();
+  void take(const unsigned char* data, std::size_t size, SenderId from, Clock::time_point now);
+  void heardVehicle(const MavlinkMessage& message, SenderId from, Clock::time_point now);
+  void refuse(const char* what, SenderId from, std::size_t size, Clock::time_point now);
+  std::uint8_t nextSequence() { return sequence_.fetch_add(1, std::memory_order_relaxed); }
+  MavlinkIds target() const;
+
+  UdpSender& sender_;
+  const MavlinkChoice& choice_;
+  const int channels_;
+  SocketWait wait_;
+  std::thread thread_;
+  std::atomic<bool> quit_{false};
+  std::atomic<std::uint8_t> sequence_{0};  // one counter for every message, wrapping
+  std::atomic<std::uint16_t> target_;      // system << 8 | component
+  // The thread's alone:
+  bool vehicleKnown_ = false;
+  MavlinkIds vehicle_;
+  Clock::time_point vehicleHeard_{};
+  bool vehicleSilent_ = false;
+  LineLimit refusals_;
+};

@@ -1,0 +1,209 @@
+// MAVLink 2 on the wire: the program's messages against bytes that node-mavlink made (each
+// fixture's command is beside it: node tests/mavlink/peer.mjs encode ...), what the reader makes
+// of anything a peer may send, and the arithmetic from a frame to each message and back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mavlink/MavlinkCodec.h"
+#include "mavlink/MavlinkMessages.h"
+
+namespace {
+
+std::vector<unsigned char> bytesOf(const std::string& hex) {
+  std::vector<unsigned char> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+template <std::size_t kSize>
+std::vector<unsigned char> framed(std::uint32_t id, const unsigned char (&payload)[kSize],
+                                  MavlinkIds from, std::uint8_t sequence) {
+  unsigned char out[kMavlinkLongestFrame];
+  const std::size_t size =
+      encodeMavlink(id, messageForm(id)->crcExtra, payload, kSize, from, sequence, out);
+  return {out, out + size};
+}
+
+ChannelFrame frameWith(std::vector<std::pair<std::size_t, std::uint16_t>> set) {
+  ChannelFrame frame(kFrameChannels, kChannelNeutral);
+  for (const auto& [channel, value] : set) {
+    frame[channel] = value;
+  }
+  return frame;
+}
+
+// node tests/mavlink/peer.mjs encode HEARTBEAT 1/1 0 type=2 autopilot=3 baseMode=0 customMode=0
+//   systemStatus=4 mavlinkVersion=3
+TEST(Mavlink, HeartbeatIsTheLibrarys) {
+  Heartbeat heartbeat;
+  heartbeat.type = 2;
+  heartbeat.autopilot = 3;
+  unsigned char payload[kHeartbeatLength];
+  writeHeartbeat(heartbeat, payload);
+  EXPECT_EQ(framed(kHeartbeatId, payload, {1, 1}, 0),
+            bytesOf("fd0900000001010000000000000002030004034ad7"));
+}
+
+// node tests/mavlink/peer.mjs encode RC_CHANNELS_OVERRIDE 255/190 200 targetSystem=1
+//   targetComponent=1 chan1Raw=1000 chan2Raw=2000 chan3Raw=1500 chan4Raw=1500 chan5Raw=65535
+//   chan6Raw=65535 chan7Raw=65535 chan8Raw=65535
+// Its channels 9-18 at 0 are cut from the payload's end, as MAVLink 2 sends it.
+TEST(Mavlink, OverrideIsTheLibrarysCutOfItsTrailingZeros) {
+  Override override = releaseOf(0, {1, 1});
+  override.channels[0] = 1000;
+  override.channels[1] = 2000;
+  override.channels[2] = 1500;
+  override.channels[3] = 1500;
+  unsigned char payload[kOverrideLength];
+  writeOverride(override, payload);
+  EXPECT_EQ(framed(kOverrideId, payload, {255, 190}, 200),
+            bytesOf("fd120000c8ffbe460000e803d007dc05dc05ffffffffffffffff01012e8a"));
+}
+
+// node tests/mavlink/peer.mjs encode MANUAL_CONTROL 255/190 255 x=-1000 y=998 z=0 r=1000
+//   buttons=32768 target=1
+TEST(Mavlink, ManualControlIsTheLibrarys) {
+  ManualControl control;
+  control.x = -1000;
+  control.y = 998;
+  control.r = 1000;
+  control.buttons = 32768;
+  control.target = 1;
+  unsigned char payload[kManualControlLength];
+  writeManualControl(control, payload);
+  EXPECT_EQ(framed(kManualControlId, payload, {255, 190}, 255),
+            bytesOf("fd0b0000ffffbe45000018fce6030000e803008001f1c3"));
+}
+
+struct ReadCase {
+  const char* what;
+  std::string hex;
+  MavlinkRead read;
+};
+
+class Reading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reading, TellsWhatADatagramIs) {
+  const std::vector<unsigned char> bytes = bytesOf(GetParam().hex);
+  MavlinkMessage message;
+  EXPECT_EQ(decodeMavlink(bytes.data(), bytes.size(), message), GetParam().read);
+}
+
+const std::string kBeat = "fd0900000001010000000000000002030004034ad7";
+
+INSTANTIATE_TEST_SUITE_P(
+    Datagrams, Reading,
+    ::testing::Values(
+        ReadCase{"Whole", kBeat, MavlinkRead::Message},
+        ReadCase{"Empty", "", MavlinkRead::NotMavlink},
+        ReadCase{"OneByte", "fd", MavlinkRead::NotMavlink},
+        ReadCase{"ShorterThanItsLength", kBeat.substr(0, kBeat.size() - 2),
+                 MavlinkRead::NotMavlink},
+        ReadCase{"LongerThanItsLength", kBeat + "00", MavlinkRead::NotMavlink},
+        ReadCase{"MavlinkOne", "fe" + kBeat.substr(2), MavlinkRead::NotMavlink},
+        ReadCase{"AFlagItCannotRead", "fd0902" + kBeat.substr(6), MavlinkRead::NotMavlink},
+        ReadCase{"BadChecksum", kBeat.substr(0, kBeat.size() - 2) + "d8", MavlinkRead::BadChecksum},
+        ReadCase{"AChangedByte", "fd0900000001010000000000000003030004034ad7",
+                 MavlinkRead::BadChecksum},
+        // SYS_STATUS, which this program does not read: its checksum cannot be checked.
+        ReadCase{"AnotherMessage", "fd01000000010101000000abcd", MavlinkRead::Unknown}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// A signed message carries 13 bytes more, which the reader takes (it checks no signature).
+TEST(Mavlink, ReadsASignedMessage) {
+  std::vector<unsigned char> bytes = bytesOf(kBeat);
+  bytes[2] = kMavlinkSigned;
+  std::uint16_t crc = mavlinkCrc(bytes.data() + 1, kMavlinkHeaderBytes - 1 + kHeartbeatLength);
+  const std::uint8_t extra = messageForm(kHeartbeatId)->crcExtra;
+  crc = mavlinkCrc(&extra, 1, crc);
+  bytes[bytes.size() - 2] = static_cast<unsigned char>(crc & 0xFF);
+  bytes[bytes.size() - 1] = static_cast<unsigned char>(crc >> 8);
+  bytes.insert(bytes.end(), kMavlinkSignatureBytes, 0x5A);
+  MavlinkMessage message;
+  EXPECT_EQ(decodeMavlink(bytes.data(), bytes.size(), message), MavlinkRead::Message);
+  EXPECT_EQ(readHeartbeat(message).type, 2);
+}
+
+// A payload's trailing zeros go, never its first byte; the reader fills them in again.
+TEST(Mavlink, CutsTrailingZerosAndReadsThemBack) {
+  const unsigned char zeros[kHeartbeatLength] = {};
+  const std::vector<unsigned char> bytes = framed(kHeartbeatId, zeros, {1, 1}, 9);
+  EXPECT_EQ(bytes.size(), kMavlinkHeaderBytes + 1 + kMavlinkChecksumBytes);
+  EXPECT_EQ(bytes[1], 1);
+  MavlinkMessage message;
+  message.payload.fill(0xAA);
+  ASSERT_EQ(decodeMavlink(bytes.data(), bytes.size(), message), MavlinkRead::Message);
+  EXPECT_EQ(message.length, 1u);
+  EXPECT_EQ(message.sequence, 9);
+  for (std::size_t i = 0; i < kHeartbeatLength; ++i) {
+    EXPECT_EQ(message.payload[i], 0) << i;
+  }
+}
+
+struct AxisCase {
+  std::uint16_t roll, pitch, throttle, yaw;
+  std::int16_t y, x, z, r;
+};
+
+class ManualAxes : public ::testing::TestWithParam<AxisCase> {};
+
+// As ArduCopter takes MANUAL_CONTROL (roll = 1500 + y/2, pitch = 1500 - x/2, throttle = 1000 + z,
+// yaw = 1500 + r/2), backwards, to its ends, and back again.
+TEST_P(ManualAxes, AreTheInverseOfACoptersMapping) {
+  const AxisCase& c = GetParam();
+  const ChannelFrame frame = frameWith({{0, c.roll}, {1, c.pitch}, {2, c.throttle}, {3, c.yaw}});
+  const ManualControl control = manualControlOf(frame, kFrameChannels, 1);
+  EXPECT_EQ(control.y, c.y);
+  EXPECT_EQ(control.x, c.x);
+  EXPECT_EQ(control.z, c.z);
+  EXPECT_EQ(control.r, c.r);
+  const auto back = channelsOf(control);
+  EXPECT_EQ(back[0], c.roll);
+  EXPECT_EQ(back[1], c.pitch);
+  EXPECT_EQ(back[2], c.throttle);
+  EXPECT_EQ(back[3], c.yaw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, ManualAxes,
+                         ::testing::Values(AxisCase{1500, 1500, 1000, 1500, 0, 0, 0, 0},
+                                           AxisCase{1000, 1000, 2000, 1000, -1000, 1000, 1000,
+                                                    -1000},
+                                           AxisCase{2000, 2000, 1500, 2000, 1000, -1000, 500, 1000},
+                                           AxisCase{1999, 1001, 1999, 1501, 998, 998, 999, 2},
+                                           AxisCase{1001, 1999, 1001, 1499, -998, -998, 1, -2}));
+
+// A button is pressed above 1500, and only those the datagram carries count.
+TEST(Mavlink, ManualControlsButtonsAreTheChannelsAbove1500) {
+  const ChannelFrame frame = frameWith({{8, 2000}, {9, 1500}, {10, 1501}, {15, 2000}, {23, 2000}});
+  EXPECT_EQ(manualControlOf(frame, kFrameChannels, 1).buttons, 0x8085);
+  EXPECT_EQ(manualControlOf(frame, 16, 1).buttons, 0x0085);
+  EXPECT_EQ(manualControlOf(frame, 8, 1).buttons, 0);
+}
+
+// The first min(18, channels) are the frame's, the rest left alone; a release gives the same
+// ones back.
+TEST(Mavlink, OverridesAndReleasesTheChannelsSent) {
+  ChannelFrame frame(kFrameChannels, 0);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    frame[i] = static_cast<std::uint16_t>(1100 + i);
+  }
+  for (const int channels : {8, 16, 24}) {
+    const Override override = overrideOf(frame, channels, {1, 1});
+    const Override release = releaseOf(channels, {1, 1});
+    for (std::size_t i = 0; i < 18; ++i) {
+      const bool carried = static_cast<int>(i) < channels;
+      const bool low = i < 8;
+      EXPECT_EQ(override.channels[i], carried ? 1100 + i : (low ? 65535u : 0u))
+          << channels << " channels, chan" << i + 1;
+      EXPECT_EQ(release.channels[i], carried ? (low ? 0u : 65534u) : (low ? 65535u : 0u))
+          << channels << " channels, chan" << i + 1;
+    }
+  }
+}
+
+}  // namespace
