@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "VirtualJoystick.h"
 #include "joystick/JoystickReader.h"
 #include "net/UdpSender.h"
+#include "profile/Profile.h"
+#include "profile/Shaper.h"
 #include "support/UdpReceiver.h"
 #include "wire/FrameCodec.h"
 
@@ -77,6 +82,33 @@ void BM_Pass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Pass);
+
+// The shaping of one pass by the shipped HOTAS profile, its three controllers' inputs moving.
+void BM_ShapeHotas(benchmark::State& state) {
+  std::ifstream file(EXAMPLES "/profile-hotas.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  Profile profile;
+  ProfileFault fault;
+  if (!readProfile(text.str(), {}, profile, fault)) {
+    state.SkipWithError(fault.why.c_str());
+    return;
+  }
+  Shaper shaper(profile, 1000000);
+  std::vector<ControllerInputs> inputs(profile.controllers.size());
+  ChannelFrame frame(kFrameChannels, kChannelNeutral);
+  std::int16_t position = 0;
+  for (auto _ : state) {
+    position = static_cast<std::int16_t>(position + 331);
+    for (ControllerInputs& each : inputs) {
+      each.axes[0] = each.axes[1] = each.axes[2] = position;
+      each.buttons[0] = position < 0;
+    }
+    shaper.shape(inputs.data(), frame, 0);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ShapeHotas);
 
 void BM_EncodeFrame(benchmark::State& state) {
   ChannelFrame frame(kFrameChannels);

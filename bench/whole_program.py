@@ -21,6 +21,8 @@ import time
 
 SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
 PORT = 1066
+HOTAS_PROFILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples",
+                             "profile-hotas.txt")
 
 
 def receiver(address, port=PORT):
@@ -689,6 +691,25 @@ class Bench:
                   f"{statistics.median(gaps):+.3f} ms, worst {gaps[-2]:+.3f} ms (the last "
                   f"gap is the stop's)")
 
+    def profile_cost(self, passes=200_000, rounds=9):
+        """Back to back with the shipped HOTAS profile against without, alternating, on the same
+        three virtual controllers (a stick, a throttle, pedals): what opening and reading the
+        three and shaping the frame add to a pass."""
+        sock = receiver("127.70.40.1")  # bound, never read
+        devices = "4,12,1,Bench Stick;5,14,0,Bench Throttle;3,0,0,Bench Rudder Pedals"
+        walls = {"plain": [], "--profile": []}
+        for _ in range(rounds):
+            for name, options in (("plain", ()), ("--profile", ("--profile", HOTAS_PROFILE))):
+                env = preloading(self.preload, VJOY_DEVICES=devices, VJOY_PASSES=str(passes))
+                walls[name].append(self.run("joystick-udp", "127.70.40.1", 5000, passes,
+                                            options=options, env=env)[0])
+        sock.close()
+        plain, shaped = statistics.median(walls["plain"]), statistics.median(walls["--profile"])
+        print(f"--profile {os.path.basename(HOTAS_PROFILE)} back to back, {passes} passes, median "
+              f"of {rounds} alternating runs:")
+        print(f"  plain {plain:.3f} s, --profile {shaped:.3f} s, ratio {shaped / plain:.3f} "
+              f"(target <= 1.05)")
+
     def latency(self, seconds=20, every=211_371):
         """From a change of the pad's button 0 (at every multiple of `every` microseconds of the
         system clock, by the test library, so that a change falls anywhere between the program's
@@ -699,11 +720,16 @@ class Bench:
         every_ns = every * 1_000
         for options, frequency in (((), 5), ((), 50), ((), 1000), (("--on-change",), 5),
                                    (("--on-change",), 50),
-                                   (("--on-change", "--mavlink", "--port", "1066"), 50)):
+                                   (("--on-change", "--mavlink", "--port", "1066"), 50),
+                                   (("--on-change", "--profile", HOTAS_PROFILE), 50)):
             # Button 0: the frame's channel 8, or the override's chan9 (its payload's 18th byte).
             at_button = 28 if "--mavlink" in options else 16
             sock = receiver("127.70.10.1")
-            env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad", VJOY_PASSES="-1",
+            # Button 0 of the first device: the HOTAS profile gives it no line, so it stays the
+            # stick's own.
+            devices = ("8,16,1,Bench Stick;5,14,0,Bench Throttle;3,0,0,Bench Rudder Pedals"
+                       if "--profile" in options else "8,16,0,Bench Pad")
+            env = preloading(self.preload, VJOY_DEVICES=devices, VJOY_PASSES="-1",
                              VJOY_CHANGE_EVERY=str(every))
             child = subprocess.Popen([self.commands["joystick-udp"], *options, "127.70.10.1",
                                       str(frequency)], env=env, stdout=subprocess.DEVNULL,
@@ -741,7 +767,8 @@ class Bench:
             delays.sort()
             rate = len(arrivals) / ((arrivals[-1][0] - arrivals[0][0]) / 1e9)
             changes_rate = 1_000_000 / every
-            name = f"{' '.join(options) + ' ' if options else ''}{frequency} Hz"
+            shown = [os.path.basename(option) for option in options]
+            name = f"{' '.join(shown) + ' ' if options else ''}{frequency} Hz"
             goal = (f" (target median <= 0.6, p99 <= 1.2; datagrams/s <= {frequency} + "
                     f"{changes_rate:.1f})") if options else ""
             print(f"  {name}: median {statistics.median(delays):.2f} ms, 99th percentile "
@@ -777,6 +804,7 @@ def main():
     bench.stops()
     bench.guard(args.guard, args.flood)
     bench.mavlink()
+    bench.profile_cost()
     bench.monitor_stops(args.monitor)
     bench.memory()
     bench.idle()

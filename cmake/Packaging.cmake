@@ -16,7 +16,8 @@ if(WIN32)
   endif()
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES README.md packaging/windows/README-Windows.txt packaging/windows/demo.cmd
-                examples/sample-recording.csv DESTINATION .)
+                examples/sample-recording.csv examples/profile-gamepad-ardupilot.txt
+                examples/profile-hotas.txt DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-win64")
@@ -30,7 +31,8 @@ else()
        " -- the joystick-udp authors <authors@joystick-udp.example>  Thu, 31 Dec 2026 00:00:00 +0000\n")
   execute_process(COMMAND gzip -9nf "${changelog}")
   install(FILES README.md packaging/linux/copyright "${changelog}.gz" DESTINATION ${doc})
-  install(FILES examples/sample-recording.csv DESTINATION ${doc}/examples)
+  install(FILES examples/sample-recording.csv examples/profile-gamepad-ardupilot.txt
+                examples/profile-hotas.txt DESTINATION ${doc}/examples)
   # Manual pages, compressed as Debian keeps them, where man finds them.
   foreach(page joystick-udp joystick-udp-monitor joystick-udp-guard)
     configure_file(packaging/linux/${page}.1.in ${page}.1 @ONLY)

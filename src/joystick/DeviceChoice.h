@@ -1,11 +1,18 @@
 #pragma once
 
-// Which controller to open, and how to read it.
+// Which controller to open, and how to read it. Of several, the first's gamepad mappings are
+// loaded, and only the first's hats fill channels.
 struct JoystickChoice {
   const char* device = nullptr;    // an index, GUID, path or part of a name; null for the first
   bool gamepad = false;            // through SDL's game controller layout
   const char* mappings = nullptr;  // a file of gamepad mappings to load first; may be null
   bool hats = false;               // hats fill the axis channels the axes leave free
+  const char* label = nullptr;     // a profile's name for the controller, said in its lines
+  bool optional = false;           // the frame goes on without it, its inputs at rest
+  // How far each pass reads into its inputs, for a profile: its first axes, buttons and hats.
+  int readAxes = 0;
+  int readButtons = 0;
+  int readHats = 0;
 };
 
 // How --device text names a controller: 32 hex digits are a GUID, another number an index,

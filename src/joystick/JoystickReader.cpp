@@ -80,13 +80,20 @@ JoystickReader::~JoystickReader() {
 }
 
 bool JoystickReader::start(const JoystickChoice& choice) {
-  choice_ = choice;
+  return start(std::vector<JoystickChoice>{choice});
+}
+
+bool JoystickReader::start(const std::vector<JoystickChoice>& choices) {
+  slots_.assign(choices.empty() ? 1 : choices.size(), Slot{});
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    slots_[i].choice = choices[i];
+  }
+  inputs_.assign(slots_.size(), ControllerInputs{});
   running_ = startSdl(true);
   return running_;
 }
 
 bool JoystickReader::startSdl(bool tell) {
-  const JoystickChoice& choice = choice_;
   // Initialising joysticks starts SDL's event subsystem, whose default signal handlers turn
   // Ctrl+C and SIGTERM into quit events; this program reads no events, so they must stay
   // the system's own.
@@ -97,7 +104,11 @@ bool JoystickReader::startSdl(bool tell) {
   SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "1");
   // The gamepad layer and its mapping database only when asked for, so a plain run starts
   // exactly what it always did.
-  const bool gamepads = choice.gamepad || choice.mappings != nullptr;
+  const char* mappings = slots_.front().choice.mappings;
+  bool gamepads = mappings != nullptr;
+  for (const Slot& slot : slots_) {
+    gamepads = gamepads || slot.choice.gamepad;
+  }
   if (SDL_Init(gamepads ? SDL_INIT_GAMECONTROLLER : SDL_INIT_JOYSTICK) < 0) {
     if (tell) {
       printLine(ConsoleStream::Error, "SDL initialization failed: %s", SDL_GetError());
@@ -110,11 +121,15 @@ bool JoystickReader::startSdl(bool tell) {
   if (gamepads) {
     SDL_GameControllerEventState(SDL_IGNORE);
   }
-  return choice.mappings == nullptr || loadGamepadMappings(choice.mappings);
+  return mappings == nullptr || loadGamepadMappings(mappings);
 }
 
 bool JoystickReader::open(const JoystickChoice& choice) {
-  if (!start(choice)) {
+  return open(std::vector<JoystickChoice>{choice});
+}
+
+bool JoystickReader::open(const std::vector<JoystickChoice>& choices) {
+  if (!start(choices)) {
     return false;
   }
   const int count = SDL_NumJoysticks();
@@ -123,60 +138,96 @@ bool JoystickReader::open(const JoystickChoice& choice) {
     return false;
   }
   printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
-  int index = 0;
-  if (choice.device != nullptr) {
-    while (index < count && !chosen(index)) {
+  for (std::size_t at = 0; at < slots_.size(); ++at) {
+    Slot& slot = slots_[at];
+    int index = 0;
+    while (index < count && (!chosen(slot, index) || taken(index))) {
       ++index;
     }
     if (index == count) {
-      printLine(ConsoleStream::Error, "No joystick matches: %s", choice.device);
-      return false;
+      if (!slot.choice.optional) {
+        printLine(
+            ConsoleStream::Error, "%s",
+            labelled(slot, std::string("No joystick matches: ") + slot.choice.device).c_str());
+        return false;
+      }
+      printLine(ConsoleStream::Output, "%s; its channels are centred",
+                labelled(slot, std::string("No joystick matches: ") + slot.choice.device).c_str());
+      anyLost_ = true;
+      continue;
     }
+    if (!openAt(slot, index, true)) {
+      if (!slot.choice.optional) {
+        return false;
+      }
+      anyLost_ = true;
+      continue;
+    }
+    ++inputs_[at].opened;
+    describe(slot);
   }
-  if (!openAt(index, true)) {
-    return false;
-  }
-  describe();
   return true;
 }
 
-bool JoystickReader::openAvailable() {
-  SDL_JoystickUpdate();  // SDL learns here of the devices that came and went
+bool JoystickReader::taken(int index) const {
+  const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+  for (const Slot& slot : slots_) {
+    if (slot.joystick != nullptr && SDL_JoystickInstanceID(slot.joystick) == instance) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool JoystickReader::openMissing() {
   const int count = SDL_NumJoysticks();
-  failing_.clear();
   for (FailedOpen& failed : failedToOpen_) {
     failed.seen = false;
   }
   bool opened = false;
-  for (int index = 0; index < count && !opened; ++index) {
-    // A model without a mapping is known by its GUID and name, which stay the same when SDL
-    // starts afresh; a controller that failed to open by its instance, which a replug renews.
-    const Guid guid(index);
-    const char* name = SDL_JoystickNameForIndex(index);
-    const std::string model = std::string(guid.text) + (name != nullptr ? name : "");
-    if (!chosen(index) ||
-        std::find(passedOver_.begin(), passedOver_.end(), model) != passedOver_.end()) {
+  for (std::size_t at = 0; at < slots_.size(); ++at) {
+    Slot& slot = slots_[at];
+    if (slot.joystick != nullptr) {
       continue;
     }
-    if (choice_.gamepad && SDL_IsGameController(index) != SDL_TRUE) {
-      sayNoMapping(name);  // once: the model never has one
-      passedOver_.push_back(model);
-      continue;
-    }
-    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
-    const char* path = SDL_JoystickPathForIndex(index);
-    const std::string device = model + "|" + (path != nullptr ? path : "");
-    FailedOpen* told = knownFailure(instance, device);
-    if (!openAt(index, told == nullptr)) {
-      if (told == nullptr) {
-        failedToOpen_.push_back({instance, device, true});  // said once, tried again every look
+    slot.failing.clear();
+    for (int index = 0; index < count; ++index) {
+      // A model without a mapping is known by its GUID and name, which stay the same when SDL
+      // starts afresh; a controller that failed to open by its instance, which a replug renews.
+      if (!chosen(slot, index) || taken(index)) {
+        continue;
       }
-      if (failing_.empty()) {
-        failing_ = name != nullptr && *name != '\0' ? name : kUnnamedJoystick;
+      const Guid guid(index);
+      const char* name = SDL_JoystickNameForIndex(index);
+      const std::string model = std::string(guid.text) + (name != nullptr ? name : "");
+      if (slot.choice.gamepad) {
+        if (std::find(passedOver_.begin(), passedOver_.end(), model) != passedOver_.end()) {
+          continue;
+        }
+        if (SDL_IsGameController(index) != SDL_TRUE) {
+          sayNoMapping(slot, name);  // once: the model never has one
+          passedOver_.push_back(model);
+          continue;
+        }
       }
-      continue;
+      const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+      const char* path = SDL_JoystickPathForIndex(index);
+      const std::string device = model + "|" + (path != nullptr ? path : "");
+      FailedOpen* told = knownFailure(instance, device);
+      if (!openAt(slot, index, told == nullptr)) {
+        if (told == nullptr) {
+          failedToOpen_.push_back({instance, device, true});  // said once, tried again every look
+        }
+        if (slot.failing.empty()) {
+          slot.failing = name != nullptr && *name != '\0' ? name : kUnnamedJoystick;
+        }
+        continue;
+      }
+      ++inputs_[at].opened;
+      slot.openedNow = true;
+      opened = true;
+      break;
     }
-    opened = true;
   }
   // What is no longer plugged in is forgotten: plugged in again, it is a new controller.
   failedToOpen_.erase(std::remove_if(failedToOpen_.begin(), failedToOpen_.end(),
@@ -185,10 +236,20 @@ bool JoystickReader::openAvailable() {
   if (!opened) {
     return false;
   }
-  failedToOpen_.clear();
-  waiting_ = Waiting::No;
   printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
-  describe();
+  bool missing = false;
+  for (Slot& slot : slots_) {
+    if (slot.openedNow) {
+      slot.openedNow = false;
+      slot.waiting = Waiting::No;
+      describe(slot);
+    }
+    missing = missing || slot.joystick == nullptr;
+  }
+  if (!missing) {
+    failedToOpen_.clear();
+  }
+  anyLost_ = missing;
   return true;
 }
 
@@ -209,9 +270,11 @@ JoystickReader::FailedOpen* JoystickReader::knownFailure(SDL_JoystickID instance
 
 bool JoystickReader::look() {
   const Uint64 now = SDL_GetTicks64();
-  if (waiting_ == Waiting::No) {
+  const bool anyOpen = std::any_of(slots_.begin(), slots_.end(),
+                                   [](const Slot& slot) { return slot.joystick != nullptr; });
+  if (!waiting_) {
     freshStartAt_ = now + freshStartMs_;  // a wait begins
-  } else if (freshStartMs_ > 0 && now >= freshStartAt_) {
+  } else if (freshStartMs_ > 0 && now >= freshStartAt_ && !anyOpen) {
     // No controller is open while it waits, so SDL can start again and look at every device
     // anew. A start that fails is said once, and tried again at the next fresh start.
     SDL_Quit();
@@ -222,86 +285,140 @@ bool JoystickReader::look() {
     restartFailureTold_ = restartFailureTold_ || !running_;
     freshStartAt_ = now + freshStartMs_;
   }
-  if (running_ && openAvailable()) {
-    return true;
+  if (running_) {
+    SDL_JoystickUpdate();  // SDL learns here of the devices that came and went
+    openMissing();
   }
+  bool ready = true;
+  for (Slot& slot : slots_) {
+    if (slot.joystick == nullptr) {
+      sayWaiting(slot);
+      ready = ready && slot.choice.optional;
+    }
+  }
+  waiting_ = !ready;
+  return ready;
+}
+
+void JoystickReader::sayWaiting(Slot& slot) {
   // Says what it waits for, once each time that changes.
-  if (!failing_.empty()) {
-    if (waiting_ != Waiting::ForOpen || failingTold_ != failing_) {
-      printLine(ConsoleStream::Output, "Trying again to open joystick: %s", failing_.c_str());
-      waiting_ = Waiting::ForOpen;
-      failingTold_ = failing_;
+  if (!slot.failing.empty()) {
+    if (slot.waiting != Waiting::ForOpen || slot.failingTold != slot.failing) {
+      printLine(ConsoleStream::Output, "%s",
+                labelled(slot, "Trying again to open joystick: " + slot.failing).c_str());
+      slot.waiting = Waiting::ForOpen;
+      slot.failingTold = slot.failing;
     }
-  } else if (waiting_ != Waiting::ForPlug) {
-    if (choice_.device != nullptr) {
-      printLine(ConsoleStream::Output, "Waiting for a joystick that matches: %s", choice_.device);
+  } else if (slot.waiting != Waiting::ForPlug) {
+    if (slot.choice.device != nullptr) {
+      printLine(
+          ConsoleStream::Output, "%s",
+          labelled(slot, std::string("Waiting for a joystick that matches: ") + slot.choice.device)
+              .c_str());
     } else {
-      printLine(ConsoleStream::Output, "Waiting for a joystick to be plugged in");
+      printLine(ConsoleStream::Output, "%s",
+                labelled(slot, "Waiting for a joystick to be plugged in").c_str());
     }
-    waiting_ = Waiting::ForPlug;
+    slot.waiting = Waiting::ForPlug;
   }
-  return false;
+}
+
+void JoystickReader::closeSlot(Slot& slot) {
+  if (slot.controller != nullptr) {
+    SDL_GameControllerClose(slot.controller);  // closes the joystick with it
+  } else if (slot.joystick != nullptr) {
+    SDL_JoystickClose(slot.joystick);
+  }
+  slot.controller = nullptr;
+  slot.joystick = nullptr;
+  slot.mapped.fill(false);
+  slot.hatsFitted = 0;
+  slot.axes = slot.buttons = slot.hats = 0;
 }
 
 void JoystickReader::close() {
-  if (controller_ != nullptr) {
-    SDL_GameControllerClose(controller_);  // closes joystick_ with it
-  } else if (joystick_ != nullptr) {
-    SDL_JoystickClose(joystick_);
+  for (Slot& slot : slots_) {
+    closeSlot(slot);
   }
-  controller_ = nullptr;
-  joystick_ = nullptr;
-  mapped_.fill(false);
-  hatsFitted_ = 0;
 }
 
-bool JoystickReader::chosen(int index) const {
-  if (choice_.device == nullptr) {
+void JoystickReader::closeGone() {
+  for (Slot& slot : slots_) {
+    if (slot.joystick != nullptr && SDL_JoystickGetAttached(slot.joystick) != SDL_TRUE) {
+      closeSlot(slot);
+    }
+  }
+}
+
+bool JoystickReader::chosen(const Slot& slot, int index) const {
+  if (slot.choice.device == nullptr) {
     return true;
   }
   const Guid guid(index);
-  return deviceMatches(choice_.device, index, SDL_JoystickNameForIndex(index), guid.text,
+  return deviceMatches(slot.choice.device, index, SDL_JoystickNameForIndex(index), guid.text,
                        SDL_JoystickPathForIndex(index));
 }
 
-bool JoystickReader::openAt(int index, bool tell) {
-  if (choice_.gamepad) {
-    return openGamepad(index, tell);
+bool JoystickReader::openAt(Slot& slot, int index, bool tell) {
+  if (slot.choice.gamepad) {
+    return openGamepad(slot, index, tell);
   }
-  joystick_ = SDL_JoystickOpen(index);
-  if (joystick_ == nullptr) {
+  slot.joystick = SDL_JoystickOpen(index);
+  if (slot.joystick == nullptr) {
     if (tell) {
-      printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
+      printLine(ConsoleStream::Error, "%s",
+                labelled(slot, std::string("Failed to open joystick: ") + SDL_GetError()).c_str());
     }
     return false;
   }
   return true;
 }
 
-void JoystickReader::sayNoMapping(const char* name) {
-  printLine(ConsoleStream::Error, "No gamepad mapping for: %s",
-            name != nullptr ? name : kUnnamedJoystick);
+void JoystickReader::sayNoMapping(const Slot& slot, const char* name) {
+  printLine(ConsoleStream::Error, "%s",
+            labelled(slot, std::string("No gamepad mapping for: ") +
+                               (name != nullptr ? name : kUnnamedJoystick))
+                .c_str());
 }
 
-void JoystickReader::describe() {
-  const char* name = SDL_JoystickName(joystick_);
-  name_ = name != nullptr ? name : kUnnamedJoystick;
-  printLine(ConsoleStream::Output, "Opened joystick: %s", name_.c_str());
+std::string JoystickReader::labelled(const Slot& slot, const std::string& text) const {
+  if (slot.choice.label == nullptr) {
+    return text;
+  }
+  return text + " (" + slot.choice.label + (slot.choice.optional ? ", optional)" : ")");
+}
+
+void JoystickReader::describe(Slot& slot) {
+  const char* name = SDL_JoystickName(slot.joystick);
+  slot.name = name != nullptr ? name : kUnnamedJoystick;
+  printLine(ConsoleStream::Output, "%s", labelled(slot, "Opened joystick: " + slot.name).c_str());
 
   // Asked one after another, in the order the line shows them.
-  const int axes = SDL_JoystickNumAxes(joystick_);
-  const int buttons = SDL_JoystickNumButtons(joystick_);
-  const int balls = SDL_JoystickNumBalls(joystick_);
-  const int hats = SDL_JoystickNumHats(joystick_);
+  const int axes = SDL_JoystickNumAxes(slot.joystick);
+  const int buttons = SDL_JoystickNumButtons(slot.joystick);
+  const int balls = SDL_JoystickNumBalls(slot.joystick);
+  const int hats = SDL_JoystickNumHats(slot.joystick);
   printLine(ConsoleStream::Output, "Axes: %d, Buttons: %d, Balls: %d, Hats: %d", axes, buttons,
             balls, hats);
-  hatsFitted_ = 0;
-  if (choice_.hats && controller_ == nullptr) {
-    placeHats(axes, hats);
+  slot.hatsFitted = 0;
+  if (slot.choice.hats && slot.controller == nullptr && &slot == &slots_.front()) {
+    placeHats(slot, axes, hats);
   }
+  // A gamepad reads its layout's controls, which the mapping says it has.
+  const bool gamepad = slot.controller != nullptr;
+  const JoystickChoice& choice = slot.choice;
+  // A negative count (an SDL error) reads nothing.
+  const auto within = [](int wanted, int has, int most) {
+    return std::max(0, std::min({wanted, has, most}));
+  };
+  slot.axes = within(choice.readAxes, gamepad ? static_cast<int>(SDL_CONTROLLER_AXIS_MAX) : axes,
+                     ControllerInputs::kMostAxes);
+  slot.buttons = within(choice.readButtons, gamepad ? kButtonChannels : buttons,
+                        ControllerInputs::kMostButtons);
+  slot.hats = within(choice.readHats, gamepad ? 0 : hats, ControllerInputs::kMostHats);
 }
 
-void JoystickReader::placeHats(int axes, int hats) {
+void JoystickReader::placeHats(Slot& slot, int axes, int hats) {
   // Each hat, in SDL's order, takes the next two axis channels that no axis fills.
   int free = std::max(axes, 0);
   for (int hat = 0; hat < hats; ++hat) {
@@ -316,49 +433,60 @@ void JoystickReader::placeHats(int axes, int hats) {
     }
     printLine(ConsoleStream::Output, "Hat %d of %d on channels %d and %d", hat + 1, hats, free,
               free + 1);
-    hatChannels_[static_cast<std::size_t>(hatsFitted_++)] = free;
+    slot.hatChannels[static_cast<std::size_t>(slot.hatsFitted++)] = free;
     free += 2;
   }
 }
 
-bool JoystickReader::openGamepad(int index, bool tell) {
+bool JoystickReader::openGamepad(Slot& slot, int index, bool tell) {
   if (SDL_IsGameController(index) != SDL_TRUE) {
-    sayNoMapping(SDL_JoystickNameForIndex(index));
+    sayNoMapping(slot, SDL_JoystickNameForIndex(index));
     return false;
   }
-  controller_ = SDL_GameControllerOpen(index);
-  if (controller_ == nullptr) {
+  slot.controller = SDL_GameControllerOpen(index);
+  if (slot.controller == nullptr) {
     if (tell) {
-      printLine(ConsoleStream::Error, "Failed to open joystick: %s", SDL_GetError());
+      printLine(ConsoleStream::Error, "%s",
+                labelled(slot, std::string("Failed to open joystick: ") + SDL_GetError()).c_str());
     }
     return false;
   }
-  joystick_ = SDL_GameControllerGetJoystick(controller_);
+  slot.joystick = SDL_GameControllerGetJoystick(slot.controller);
   // The mapping does not change while the controller is open: what it lacks is asked once.
   for (int channel = 0; channel < kFrameChannels; ++channel) {
     bool mapped = false;
     switch (kGamepadLayout[static_cast<std::size_t>(channel)].control) {
       case GamepadControl::Stick:
       case GamepadControl::Trigger:
-        mapped = SDL_GameControllerHasAxis(controller_, gamepadAxis(channel)) == SDL_TRUE;
+        mapped = SDL_GameControllerHasAxis(slot.controller, gamepadAxis(channel)) == SDL_TRUE;
         break;
       case GamepadControl::Button:
-        mapped = SDL_GameControllerHasButton(controller_, gamepadButton(channel)) == SDL_TRUE;
+        mapped = SDL_GameControllerHasButton(slot.controller, gamepadButton(channel)) == SDL_TRUE;
         break;
       case GamepadControl::None:
         break;
     }
-    mapped_[static_cast<std::size_t>(channel)] = mapped;
+    slot.mapped[static_cast<std::size_t>(channel)] = mapped;
   }
   return true;
 }
 
 bool JoystickReader::list(const JoystickChoice& choice) {
-  JoystickChoice withMappings = choice;
-  withMappings.gamepad = true;  // to know which have a mapping
+  std::vector<int> matched;
+  return list(std::vector<JoystickChoice>{choice}, matched);
+}
+
+bool JoystickReader::list(const std::vector<JoystickChoice>& choices, std::vector<int>& matched) {
+  std::vector<JoystickChoice> withMappings = choices;
+  if (withMappings.empty()) {
+    withMappings.emplace_back();
+  }
+  const bool gamepadLayout = withMappings.front().gamepad;
+  withMappings.front().gamepad = true;  // to know which have a mapping
   if (!start(withMappings)) {
     return false;
   }
+  slots_.front().choice.gamepad = gamepadLayout;
   const int count = SDL_NumJoysticks();
   if (count < 1) {
     printLine(ConsoleStream::Error, "No joysticks found");
@@ -388,61 +516,146 @@ bool JoystickReader::list(const JoystickChoice& choice) {
               name != nullptr ? name : kUnnamedJoystick, path != nullptr ? path : "-", guid.text,
               axes, buttons, hats, mapping);
   }
+  // Which device each controller would open, in order, none taking one an earlier one took.
+  matched.assign(slots_.size(), -1);
+  for (std::size_t at = 0; at < slots_.size(); ++at) {
+    for (int index = 0; index < count && matched[at] < 0; ++index) {
+      const bool free = std::find(matched.begin(), matched.end(), index) == matched.end();
+      if (free && chosen(slots_[at], index) &&
+          (!slots_[at].choice.gamepad || SDL_IsGameController(index) == SDL_TRUE)) {
+        matched[at] = index;
+      }
+    }
+  }
   return true;
 }
 
+void JoystickReader::lose(std::size_t at) {
+  Slot& slot = slots_[at];
+  printLine(ConsoleStream::Output, "%s; its channels are centred",
+            labelled(slot, "Lost joystick: " + slot.name).c_str());
+  closeSlot(slot);
+  slot.waiting = Waiting::No;
+  const std::uint32_t opened = inputs_[at].opened;
+  inputs_[at] = ControllerInputs{};
+  inputs_[at].opened = opened + 1;  // what its channels latched starts afresh
+  anyLost_ = true;
+}
+
+void JoystickReader::sample(const Slot& slot, ControllerInputs& inputs) const {
+  if (slot.controller != nullptr) {
+    for (int axis = 0; axis < slot.axes; ++axis) {
+      if (slot.mapped[static_cast<std::size_t>(axis)]) {
+        inputs.axes[static_cast<std::size_t>(axis)] =
+            SDL_GameControllerGetAxis(slot.controller, gamepadAxis(axis));
+      }
+    }
+    for (int button = 0; button < slot.buttons; ++button) {
+      if (slot.mapped[static_cast<std::size_t>(button + kAxisChannels)]) {
+        inputs.buttons[static_cast<std::size_t>(button)] =
+            SDL_GameControllerGetButton(slot.controller, gamepadButton(button + kAxisChannels)) !=
+            0;
+      }
+    }
+    return;
+  }
+  for (int axis = 0; axis < slot.axes; ++axis) {
+    inputs.axes[static_cast<std::size_t>(axis)] = SDL_JoystickGetAxis(slot.joystick, axis);
+  }
+  for (int button = 0; button < slot.buttons; ++button) {
+    inputs.buttons[static_cast<std::size_t>(button)] =
+        SDL_JoystickGetButton(slot.joystick, button) != 0;
+  }
+  for (int hat = 0; hat < slot.hats; ++hat) {
+    inputs.hats[static_cast<std::size_t>(hat)] = SDL_JoystickGetHat(slot.joystick, hat);
+  }
+}
+
 Take JoystickReader::read(ChannelFrame& frame) {
-  if (joystick_ == nullptr || SDL_JoystickGetAttached(joystick_) != SDL_TRUE) {
-    return Take::Unplugged;
+  for (const Slot& slot : slots_) {
+    if (!slot.choice.optional &&
+        (slot.joystick == nullptr || SDL_JoystickGetAttached(slot.joystick) != SDL_TRUE)) {
+      return Take::Unplugged;
+    }
   }
   SDL_JoystickUpdate();
-  // A removal that the refresh discovered: SDL has re-centred the device, and the frame below
-  // is that state, not the controller's.
-  const Take take = SDL_JoystickGetAttached(joystick_) == SDL_TRUE ? Take::Frame : Take::Recentred;
+  // A removal that the refresh discovered: SDL has re-centred the device, and what is read of it
+  // below is that state, not the controller's.
+  Take take = Take::Frame;
+  for (std::size_t at = 0; at < slots_.size(); ++at) {
+    const Slot& slot = slots_[at];
+    if (slot.joystick == nullptr) {
+      continue;
+    }
+    if (SDL_JoystickGetAttached(slot.joystick) != SDL_TRUE) {
+      if (slot.choice.optional) {
+        lose(at);
+        continue;
+      }
+      take = Take::Recentred;
+    }
+    sample(slot, inputs_[at]);
+  }
+  if (anyLost_ && keepLooking_) {
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= nextLostLook_) {
+      nextLostLook_ = now + kLookMs;
+      openMissing();  // the refresh above has told SDL of the devices that came
+      for (Slot& slot : slots_) {
+        if (slot.joystick == nullptr) {
+          sayWaiting(slot);
+        }
+      }
+    }
+  }
 
   frame.assign(kFrameChannels, kChannelNeutral);  // reuses the storage after the first pass
-  if (controller_ != nullptr) {
-    readGamepad(frame.data());
+  const Slot& first = slots_.front();
+  if (first.joystick == nullptr) {
+    return take;  // an optional first controller that is gone: its channels centred
+  }
+  if (first.controller != nullptr) {
+    readGamepad(first, frame.data());
     return take;
   }
   std::uint16_t* const axisChannels = frame.data();
   std::uint16_t* const buttonChannels = axisChannels + kAxisChannels;
 
   // Counts are asked every pass; a negative one (an SDL error) samples nothing.
-  const int axes = std::min(SDL_JoystickNumAxes(joystick_), kAxisChannels);
+  const int axes = std::min(SDL_JoystickNumAxes(first.joystick), kAxisChannels);
   for (int i = 0; i < axes; ++i) {
-    axisChannels[i] = axisToChannel(SDL_JoystickGetAxis(joystick_, i));
+    axisChannels[i] = axisToChannel(SDL_JoystickGetAxis(first.joystick, i));
   }
-  const int buttons = std::min(SDL_JoystickNumButtons(joystick_), kButtonChannels);
+  const int buttons = std::min(SDL_JoystickNumButtons(first.joystick), kButtonChannels);
   for (int i = 0; i < buttons; ++i) {
-    buttonChannels[i] = buttonToChannel(SDL_JoystickGetButton(joystick_, i) != 0);
+    buttonChannels[i] = buttonToChannel(SDL_JoystickGetButton(first.joystick, i) != 0);
   }
-  for (int hat = 0; hat < hatsFitted_; ++hat) {
-    const Uint8 position = SDL_JoystickGetHat(joystick_, hat);
-    std::uint16_t* const pair = axisChannels + hatChannels_[static_cast<std::size_t>(hat)];
+  for (int hat = 0; hat < first.hatsFitted; ++hat) {
+    const Uint8 position = SDL_JoystickGetHat(first.joystick, hat);
+    std::uint16_t* const pair = axisChannels + first.hatChannels[static_cast<std::size_t>(hat)];
     pair[0] = hatToLeftRight(position);
     pair[1] = hatToUpDown(position);
   }
   return take;
 }
 
-void JoystickReader::readGamepad(std::uint16_t* channels) {
+void JoystickReader::readGamepad(const Slot& slot, std::uint16_t* channels) const {
   for (int channel = 0; channel < kFrameChannels; ++channel) {
-    if (!mapped_[static_cast<std::size_t>(channel)]) {
+    if (!slot.mapped[static_cast<std::size_t>(channel)]) {
       continue;
     }
     switch (kGamepadLayout[static_cast<std::size_t>(channel)].control) {
       case GamepadControl::Stick:
         channels[channel] =
-            axisToChannel(SDL_GameControllerGetAxis(controller_, gamepadAxis(channel)));
+            axisToChannel(SDL_GameControllerGetAxis(slot.controller, gamepadAxis(channel)));
         break;
       case GamepadControl::Trigger:
         channels[channel] =
-            triggerToChannel(SDL_GameControllerGetAxis(controller_, gamepadAxis(channel)));
+            triggerToChannel(SDL_GameControllerGetAxis(slot.controller, gamepadAxis(channel)));
         break;
       case GamepadControl::Button:
-        channels[channel] =
-            buttonToChannel(SDL_GameControllerGetButton(controller_, gamepadButton(channel)) != 0);
+        channels[channel] = buttonToChannel(
+            SDL_GameControllerGetButton(slot.controller, gamepadButton(channel)) != 0);
         break;
       case GamepadControl::None:
         break;

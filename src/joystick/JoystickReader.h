@@ -8,84 +8,131 @@
 #include <vector>
 
 #include "frame/ChannelFrame.h"
+#include "frame/ControllerInputs.h"
 #include "frame/FrameSource.h"
 #include "joystick/DeviceChoice.h"
 #include "joystick/DeviceNews.h"
 
-// Owns SDL's joystick subsystem and the controller it opens. Call open() (or list()) once, or
-// start() and then look() every kLookMs until it has opened the controller; then read() once per
-// pass. Once read() says the controller went (Take::Recentred, then Take::Unplugged), close() it,
-// and look for the next. The destructor closes the controller and shuts SDL down, whatever was
-// achieved. It says what it opens and what it waits for itself (see ARCHITECTURE.md).
+// Owns SDL's joystick subsystem and the controllers it opens: one by default, or several that a
+// profile names, each chosen, opened, waited for and lost on its own; no two take the same device.
+// Call open() (or list()) once, or start() and then look() every kLookMs until it has opened every
+// controller that is not optional; then read() once per pass. Once read() says a controller went
+// (Take::Recentred, then Take::Unplugged), closeGone(), and look for it again. An optional
+// controller that goes is closed by read() itself, its inputs at rest, and with keepLooking()
+// looked for again while the frames go on. The destructor closes the controllers and shuts SDL
+// down, whatever was achieved. It says what it opens and what it waits for itself (see
+// ARCHITECTURE.md).
 class JoystickReader {
  public:
   // freshStartMs: how often a wait starts SDL afresh (0: never); this system's way by default.
+  // SDL starts afresh only while no controller is open.
   explicit JoystickReader(Uint32 freshStartMs = kFreshStartMs) : freshStartMs_(freshStartMs) {}
   ~JoystickReader();
   JoystickReader(const JoystickReader&) = delete;
   JoystickReader& operator=(const JoystickReader&) = delete;
 
-  // Initialises SDL, opens the chosen controller (joystick 0 by default) and prints its
-  // description; false after printing why not.
+  // Initialises SDL, opens the chosen controllers (joystick 0 by default) and prints their
+  // descriptions; false after printing why not. An optional controller that no device matches is
+  // said, and the run goes on without it.
   bool open(const JoystickChoice& choice = {});
+  bool open(const std::vector<JoystickChoice>& choices);
 
-  // Initialises SDL and everything the choice asks for (the gamepad layer, mappings), and keeps
-  // the choice; false after printing why not.
+  // Initialises SDL and everything the choices ask for (the gamepad layer, mappings), and keeps
+  // the choices; false after printing why not.
   bool start(const JoystickChoice& choice);
+  bool start(const std::vector<JoystickChoice>& choices);
 
-  // After start(): one look for the first controller plugged in now that the choice takes. Opens
-  // it and prints the usual lines, true; otherwise says what it waits for, once each time that
-  // changes ("Waiting for a joystick to be plugged in", with --device "Waiting for a joystick
-  // that matches: <which>", or "Trying again to open joystick: <name>" while one it would take
-  // fails to open), and false. A controller without a gamepad mapping, where the choice asks for
-  // one, is passed over for the run, said once; one that fails to open is said once and tried
-  // again at every look while it stays plugged in, across fresh starts too. It starts SDL afresh
-  // every freshStartMs meanwhile (on Windows).
+  // After start(): one look for the controllers that are not open, each taking the first device
+  // plugged in now that its choice takes. Opens them and prints the usual lines; true once every
+  // one that is not optional is open. For each one still missing it says what it waits for, once
+  // each time that changes ("Waiting for a joystick to be plugged in", with --device "Waiting for
+  // a joystick that matches: <which>", or "Trying again to open joystick: <name>" while one it
+  // would take fails to open), a profile's name for it after. A controller without a gamepad
+  // mapping, where the choice asks for one, is passed over for the run, said once; one that fails
+  // to open is said once and tried again at every look while it stays plugged in, across fresh
+  // starts too. It starts SDL afresh every freshStartMs meanwhile (on Windows) while none is open.
   bool look();
 
-  // Closes the controller, for instance once read() has found it unplugged.
+  // Closes every controller.
   void close();
+  // Closes the controllers that are gone, for instance once read() has found one unplugged.
+  void closeGone();
 
   // Initialises SDL and prints one line per controller it sees; false after printing why
-  // there is none.
+  // there is none. With choices, also which device each would open, in matched (-1: none).
   bool list(const JoystickChoice& choice);
+  bool list(const std::vector<JoystickChoice>& choices, std::vector<int>& matched);
 
-  // Fills frame with a fresh sample: Frame. Recentred when this refresh found the controller
-  // gone, the frame then holding what SDL shows of a lost one; Unplugged, leaving frame as it was,
-  // once no controller is attached. Allocates only the first time a frame is filled.
+  // An optional controller that is gone is looked for every kLookMs while the frames go on.
+  void keepLooking(bool looking) { keepLooking_ = looking; }
+
+  // Fills frame with a fresh sample of the first controller: Frame. Recentred when this refresh
+  // found a controller that is not optional gone, the frame then holding what SDL shows of a lost
+  // one; Unplugged, leaving frame as it was, once one is not attached. The controllers' inputs,
+  // as far as their choices read them, are in inputs(). Allocates only the first time a frame is
+  // filled.
   Take read(ChannelFrame& frame);
 
-  const std::string& name() const { return name_; }
+  // What each controller gave in the latest read(), in the choices' order.
+  const ControllerInputs* inputs() const { return inputs_.data(); }
+
+  // The first controller's name, as SDL named the device when it was opened.
+  const std::string& name() const { return slots_.front().name; }
 
   // How often a wait looks for a controller: well within the quarter of a second a plugged-in
   // controller may take to send, at a cost too small to see.
   static constexpr Uint32 kLookMs = 100;
 
  private:
-  enum class Waiting { No, ForPlug, ForOpen };  // what the wait last said
+  enum class Waiting { No, ForPlug, ForOpen };  // what the wait last said of a controller
 
-  bool startSdl(bool tell);           // SDL and what the choice asks for; false after printing why
-  bool openAvailable();               // one look, without the waiting lines
-  bool chosen(int index) const;       // the controller at index is one the choice names
-  bool openAt(int index, bool tell);  // false, with tell after printing why
-  bool openGamepad(int index, bool tell);
-  static void sayNoMapping(const char* name);
-  void describe();
-  void placeHats(int axes, int hats);  // says where each hat goes
-  void readGamepad(std::uint16_t* channels);
+  // One controller of the choices, and what is open for it.
+  struct Slot {
+    JoystickChoice choice;
+    SDL_Joystick* joystick = nullptr;          // null until a controller is open
+    SDL_GameController* controller = nullptr;  // set only for a controller read as a gamepad
+    // Which channels of the gamepad layout the controller's mapping has; set with controller.
+    std::array<bool, kFrameChannels> mapped{};
+    // With --hats: the first of the two axis channels of each hat that found room, from open.
+    std::array<int, kAxisChannels / 2> hatChannels{};
+    int hatsFitted = 0;
+    int axes = 0;  // what each pass reads: as far as the choice reads, and the device has
+    int buttons = 0;
+    int hats = 0;
+    bool openedNow = false;   // in the current look
+    std::string failing;      // the first device that failed to open in the last look, or ""
+    std::string failingTold;  // the one the last "Trying again" line named
+    Waiting waiting = Waiting::No;
+    std::string name;  // as SDL named the device when it was opened
+  };
+
+  bool startSdl(bool tell);  // SDL and what the choices ask for; false after printing why
+  bool openMissing();        // one look for the controllers not open, without the waiting lines
+  bool chosen(const Slot& slot, int index) const;  // the device at index is one slot names
+  bool taken(int index) const;                     // another controller has it open
+  bool openAt(Slot& slot, int index, bool tell);   // false, with tell after printing why
+  bool openGamepad(Slot& slot, int index, bool tell);
+  void sayNoMapping(const Slot& slot, const char* name);
+  void sayWaiting(Slot& slot);
+  void describe(Slot& slot);
+  void placeHats(Slot& slot, int axes, int hats);  // says where each hat goes
+  void closeSlot(Slot& slot);
+  void lose(std::size_t at);  // an optional controller is gone
+  void sample(const Slot& slot, ControllerInputs& inputs) const;
+  void readGamepad(const Slot& slot, std::uint16_t* channels) const;
+  // The text with the profile's name for the slot's controller after it, if it has one.
+  std::string labelled(const Slot& slot, const std::string& text) const;
 
   const Uint32 freshStartMs_;
-  JoystickChoice choice_;                     // set by start()
-  SDL_Joystick* joystick_ = nullptr;          // null until a controller is open
-  SDL_GameController* controller_ = nullptr;  // set only for a controller read as a gamepad
-  // Which channels of the gamepad layout the controller's mapping has; set with controller_.
-  std::array<bool, kFrameChannels> mapped_{};
-  // With --hats: the first of the two axis channels of each hat that found room, from open.
-  std::array<int, kAxisChannels / 2> hatChannels_{};
-  int hatsFitted_ = 0;
+  std::vector<Slot> slots_ = std::vector<Slot>(1);  // the choices, set by start()
+  std::vector<ControllerInputs> inputs_ = std::vector<ControllerInputs>(1);
   bool running_ = false;     // SDL started, by start() or the latest fresh start
+  bool waiting_ = false;     // the last look found a controller missing
   Uint64 freshStartAt_ = 0;  // while it waits, when SDL starts afresh next, in SDL's ticks
   bool restartFailureTold_ = false;
+  bool keepLooking_ = false;
+  bool anyLost_ = false;     // an optional controller is not open
+  Uint64 nextLostLook_ = 0;  // when read() looks for it next, in SDL's ticks
   // A controller that was said to have failed to open, and is tried again while it stays.
   struct FailedOpen {
     SDL_JoystickID instance;  // kNoInstance from a fresh start of SDL to the next look
@@ -95,10 +142,6 @@ class JoystickReader {
   static constexpr SDL_JoystickID kNoInstance = -1;
   FailedOpen* knownFailure(SDL_JoystickID instance, const std::string& device);
 
-  std::vector<std::string> passedOver_;  // models without a mapping, never taken
+  std::vector<std::string> passedOver_;  // models without a mapping, never taken as a gamepad
   std::vector<FailedOpen> failedToOpen_;
-  std::string failing_;      // the first controller that failed to open in the last look, or ""
-  std::string failingTold_;  // the one the last "Trying again" line named
-  Waiting waiting_ = Waiting::No;
-  std::string name_;  // as SDL named the device when it was opened
 };

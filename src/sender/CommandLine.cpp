@@ -117,6 +117,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.flag("--hats", settings.joystick.hats);
   options.value("--failsafe", failsafe);
   options.value("--safe-start", safeStart);
+  options.value("--profile", settings.profile);
   options.optional("--mavlink", kMessages, mavlink);
   options.value("--mavlink-id", mavlinkId);
   options.value("--mavlink-target", mavlinkTarget);
@@ -167,14 +168,16 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
     printLine(ConsoleStream::Error, "Option --loop goes with --replay");
     return false;
   }
-  // A recording stands in for the controller: what chooses or waits for one has no meaning.
+  // A recording stands in for the controller, and holds its frames as they were shaped: what
+  // chooses, waits for or shapes a controller has no meaning.
   const std::pair<const char*, bool> controllerOptions[] = {
       {"--list", list},
       {"--device", settings.joystick.device != nullptr},
       {"--gamepad", settings.joystick.gamepad},
       {"--mappings", settings.joystick.mappings != nullptr},
       {"--reconnect", settings.reconnect},
-      {"--hats", settings.joystick.hats}};
+      {"--hats", settings.joystick.hats},
+      {"--profile", settings.profile != nullptr}};
   for (const auto& [name, given] : controllerOptions) {
     if (settings.replay != nullptr && given) {
       printLine(ConsoleStream::Error, "Option %s does not go with --replay", name);
@@ -250,6 +253,11 @@ void printHelp(const char* program) {
       "                     no live frame until those channels read inside their",
       "                     ranges; meanwhile what --failsafe sends, or nothing. A",
       "                     throttle low first: axis2=1000..1100",
+      "  --profile <file>   shape the frame by a profile: which input of which",
+      "                     controller feeds each channel, and how (reverse, deadband,",
+      "                     expo, weight, offset, end points, a throttle on a spring",
+      "                     stick, buttons as toggles and switches); with --list, which",
+      "                     controllers match it and what each channel sends, drawn",
       "  --mavlink [manual] send each frame as one MAVLink 2 message, to port 14550",
       "                     by default, with a ground station's heartbeat once a",
       "                     second: RC_CHANNELS_OVERRIDE of the frame's first 18",

@@ -30,6 +30,7 @@ struct Settings {
   Failsafe failsafe;                      // --failsafe: what goes out when the controller goes
   SafeStart safeStart;                    // --safe-start: the ranges before frames go live
   MavlinkChoice mavlink;                  // --mavlink and its --mavlink-... options
+  const char* profile = nullptr;          // --profile: a file that shapes the frame
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   bool addressGiven = false;
   std::int32_t frequency = kDefaultFrequency;

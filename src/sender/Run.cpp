@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
 #include "failsafe/Failsafe.h"
@@ -15,11 +16,15 @@
 #include "pacing/Pause.h"
 #include "pacing/PausePlatform.h"
 #include "pacing/SendLoops.h"
+#include "profile/Profile.h"
+#include "profile/Shaper.h"
 #include "record/Recorder.h"
 #include "record/RecordingPlayer.h"
 #include "sender/CommandLine.h"
 #include "sender/MavlinkLink.h"
+#include "sender/ProfileSetup.h"
 #include "sender/SafeStartSource.h"
+#include "sender/ShapedSource.h"
 #include "sender/StreamSink.h"
 #include "stop/Stop.h"
 
@@ -32,7 +37,9 @@ struct Run {
   Stop& stop;
   StreamSink& sink;
   Recorder& recorder;
-  MavlinkLink* link;             // with --mavlink, else null
+  MavlinkLink* link;                               // with --mavlink, else null
+  const std::vector<JoystickChoice>& controllers;  // what the reader opens
+  Shaper* shaper;                                  // with --profile, else null
   ChannelFrame frame{};          // the pass's; after a Recentred end, SDL's frame of the lost pad
   ChannelFrame failsafeFrame{};  // what goes out while the stream is not live, made when it is
   bool failsafeTold = false;     // since the stream stopped being live, its line has been said
@@ -218,20 +225,22 @@ bool awaitController(Run& run, JoystickReader& reader) {
 End control(Run& run) {
   const Settings& settings = run.settings;
   JoystickReader reader;
+  reader.keepLooking(settings.reconnect);
   if (settings.reconnect) {
-    if (!reader.start(settings.joystick)) {
+    if (!reader.start(run.controllers)) {
       return End::NotOpened;
     }
     if (!awaitController(run, reader)) {
       return End::Stopped;
     }
-  } else if (!reader.open(settings.joystick)) {
+  } else if (!reader.open(run.controllers)) {
     return End::NotOpened;
   }
   sayDestination(run);
   preparePauses();
-  SafeStartSource<JoystickReader> held(reader, settings.safeStart, settings.failsafe,
-                                       run.sink.last());
+  ShapedSource shaped(reader, run.shaper);
+  SafeStartSource<ShapedSource> held(shaped, settings.safeStart, settings.failsafe,
+                                     run.sink.last());
   for (;;) {
     held.arm();  // each controller opened starts safely
     const End end = stream(run, held);
@@ -241,7 +250,7 @@ End control(Run& run) {
     // The socket and the count go on; nothing but what goes out while the stream is not live is
     // sent until a controller is back.
     sendWhenGone(run, end, true);
-    reader.close();
+    reader.closeGone();
     if (!awaitController(run, reader)) {
       return End::Stopped;
     }
@@ -263,13 +272,34 @@ int run(int argc, char* argv[]) {
     printLine(ConsoleStream::Output, "joystick-udp %s", JOYSTICK_UDP_VERSION);
     return 0;
   }
+  // A profile is read first: one at fault ends the run before anything goes out.
+  Profile profile;
+  if (settings.profile != nullptr && !loadProfile(settings, profile)) {
+    return 1;
+  }
+  std::optional<Shaper> shaper;
+  std::vector<JoystickChoice> controllers{settings.joystick};
+  if (settings.profile != nullptr) {
+    // A frequency of 0, refused below, has no period.
+    shaper.emplace(profile,
+                   settings.frequency != 0 ? periodMilliseconds(settings.frequency) * 1000000 : 0);
+    controllers = controllerChoices(profile, *shaper, settings.joystick);
+  }
   if (settings.action == Action::List) {
     JoystickReader reader;
-    return reader.list(settings.joystick) ? 0 : 1;
+    std::vector<int> matched;
+    const bool listed = reader.list(controllers, matched);
+    if (settings.profile != nullptr) {
+      sayProfileList(settings, profile, controllers, matched);
+    }
+    return listed ? 0 : 1;
   }
   if (settings.replay == nullptr) {
     printLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
               settings.frequency);
+  }
+  if (settings.profile != nullptr) {
+    sayShaping(settings, profile);
   }
   if (settings.frequency == 0) {
     // 1000 / 0 has no period; this is also what text without digits parses to.
@@ -323,6 +353,9 @@ int run(int argc, char* argv[]) {
   }
   StreamSink sink(sender, settings.record != nullptr ? &recorder : nullptr, settings.record,
                   settings.broadcast, link ? &*link : nullptr);
-  Run run{settings, periodMs, stop, sink, recorder, link ? &*link : nullptr};
+  Run run{settings,    periodMs,
+          stop,        sink,
+          recorder,    link ? &*link : nullptr,
+          controllers, shaper ? &*shaper : nullptr};
   return endRun(run, settings.replay != nullptr ? replay(run) : control(run));
 }

@@ -18,7 +18,7 @@ TEST(FreshStart, SaysAFailureToOpenOnce) {
   CapturedOutput output;
   {
     JoystickReader reader(1);  // afresh at nearly every look
-    ASSERT_TRUE(reader.start({}));
+    ASSERT_TRUE(reader.start(JoystickChoice{}));
     for (int look = 0; look < 20; ++look) {
       ASSERT_FALSE(reader.look());
       // The next look is a fresh start once SDL's clock has passed the millisecond.

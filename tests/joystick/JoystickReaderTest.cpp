@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VirtualJoystick.h"
+#include "frame/GamepadLayout.h"
 #include "support/CapturedOutput.h"
 
 namespace {
@@ -449,3 +450,191 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace
+
+// The choices of a profile that names a stick, a throttle and pedals, each read as far as it
+// reaches.
+std::vector<JoystickChoice> hotas(bool pedalsOptional) {
+  std::vector<JoystickChoice> choices(3);
+  const char* const names[] = {"Stick", "Throttle", "Pedals"};
+  const char* const labels[] = {"stick", "throttle", "pedals"};
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    choices[i].device = names[i];
+    choices[i].label = labels[i];
+    choices[i].readAxes = 2;
+    choices[i].readButtons = 2;
+    choices[i].readHats = 1;
+  }
+  choices[2].optional = pedalsOptional;
+  return choices;
+}
+
+TEST_F(JoystickReaderTest, OpensEachControllerOfSeveralOnItsOwn) {
+  // Plugged in out of order, with a device none of them takes among them.
+  SDL_Joystick* pedals = plug({1, 0, 0, "Pedals"});
+  plug({4, 4, 0, "Gamepad"});
+  SDL_Joystick* throttle = plug({3, 2, 0, "Throttle"});
+  SDL_Joystick* stick = plug({2, 4, 1, "Stick"});
+  SDL_JoystickSetVirtualAxis(stick, 0, -32768);
+  SDL_JoystickSetVirtualButton(stick, 1, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(stick, 3, SDL_PRESSED);  // past what the choice reads
+  SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_LEFT);
+  SDL_JoystickSetVirtualAxis(throttle, 1, 32767);
+  SDL_JoystickSetVirtualAxis(throttle, 2, 32767);  // past what the choice reads
+  SDL_JoystickSetVirtualAxis(pedals, 0, 1234);
+  JoystickReader reader;
+  CapturedOutput output;
+  ASSERT_TRUE(reader.open(hotas(false)));
+  EXPECT_EQ(output.out(),
+            "Found 4 joystick(s)\n"
+            "Opened joystick: Stick (stick)\n"
+            "Axes: 2, Buttons: 4, Balls: 0, Hats: 1\n"
+            "Opened joystick: Throttle (throttle)\n"
+            "Axes: 3, Buttons: 2, Balls: 0, Hats: 0\n"
+            "Opened joystick: Pedals (pedals)\n"
+            "Axes: 1, Buttons: 0, Balls: 0, Hats: 0\n");
+  ChannelFrame frame;
+  ASSERT_EQ(reader.read(frame), Take::Frame);
+  // The first controller fills the frame as alone; the inputs are each one's, as far as read.
+  EXPECT_EQ(frame, channels({{1, 1000},
+                             {1, 1500},
+                             {6, 1500},
+                             {1, 1000},
+                             {1, 2000},
+                             {1, 1000},
+                             {1, 2000},
+                             {12, 1500}}));
+  const ControllerInputs* inputs = reader.inputs();
+  EXPECT_EQ(inputs[0].axes[0], -32768);
+  EXPECT_EQ(inputs[0].buttons[1], true);
+  EXPECT_EQ(inputs[0].buttons[3], false);
+  EXPECT_EQ(inputs[0].hats[0], SDL_HAT_LEFT);
+  EXPECT_EQ(inputs[1].axes[1], 32767);
+  EXPECT_EQ(inputs[1].axes[2], 0);
+  EXPECT_EQ(inputs[2].axes[0], 1234);
+  EXPECT_EQ(inputs[1].opened, 1u);
+}
+
+// Two of the same model: each choice takes the next one, never one that another has open.
+TEST_F(JoystickReaderTest, TwoOfAModelGoToTwoControllers) {
+  SDL_JoystickSetVirtualAxis(plug({1, 0, 0, "Twin"}), 0, -32768);
+  SDL_JoystickSetVirtualAxis(plug({1, 0, 0, "Twin"}), 0, 32767);
+  std::vector<JoystickChoice> choices(2);
+  choices[0].device = choices[1].device = "twin";
+  choices[0].label = "left";
+  choices[1].label = "right";
+  choices[0].readAxes = choices[1].readAxes = 1;
+  JoystickReader reader;
+  CapturedOutput output;
+  ASSERT_TRUE(reader.open(choices));
+  ChannelFrame frame;
+  ASSERT_EQ(reader.read(frame), Take::Frame);
+  EXPECT_EQ(reader.inputs()[0].axes[0], -32768);
+  EXPECT_EQ(reader.inputs()[1].axes[0], 32767);
+}
+
+TEST_F(JoystickReaderTest, SaysWhichControllerNoDeviceMatches) {
+  plug({2, 2, 0, "Stick"});
+  plug({2, 2, 0, "Throttle"});
+  JoystickReader reader;
+  CapturedOutput output;
+  EXPECT_FALSE(reader.open(hotas(false)));
+  EXPECT_EQ(output.err(), "No joystick matches: Pedals (pedals)\n");
+}
+
+TEST_F(JoystickReaderTest, GoesOnWithoutAnOptionalController) {
+  plug({2, 2, 0, "Stick"});
+  plug({2, 2, 0, "Throttle"});
+  JoystickReader reader;
+  CapturedOutput output;
+  ASSERT_TRUE(reader.open(hotas(true)));
+  EXPECT_NE(output.out().find("No joystick matches: Pedals (pedals, optional); its channels are "
+                              "centred\n"),
+            std::string::npos);
+  ChannelFrame frame;
+  EXPECT_EQ(reader.read(frame), Take::Frame);
+  EXPECT_EQ(reader.inputs()[2].opened, 0u);
+}
+
+// An optional controller that goes leaves the others' frames going, its inputs at rest and
+// counted as a new opening; one that the frame needs ends them, as one controller does alone.
+TEST_F(JoystickReaderTest, LosesAnOptionalControllerAndGoesOn) {
+  plug({2, 2, 0, "Stick"});
+  SDL_Joystick* throttle = plug({2, 2, 0, "Throttle"});
+  SDL_Joystick* pedals = plug({1, 0, 0, "Pedals"});
+  SDL_JoystickSetVirtualAxis(pedals, 0, 20000);
+  JoystickReader reader;
+  CapturedOutput output;
+  ASSERT_TRUE(reader.open(hotas(true)));
+  ChannelFrame frame;
+  ASSERT_EQ(reader.read(frame), Take::Frame);
+  EXPECT_EQ(reader.inputs()[2].axes[0], 20000);
+
+  ASSERT_TRUE(detachVirtualInstance(SDL_JoystickInstanceID(pedals)));
+  EXPECT_EQ(reader.read(frame), Take::Frame);
+  EXPECT_EQ(reader.inputs()[2].axes[0], 0);
+  EXPECT_EQ(reader.inputs()[2].opened, 2u);
+  EXPECT_NE(output.out().find("Lost joystick: Pedals (pedals, optional); its channels are "
+                              "centred\n"),
+            std::string::npos);
+  EXPECT_EQ(reader.read(frame), Take::Frame);
+
+  ASSERT_TRUE(detachVirtualInstance(SDL_JoystickInstanceID(throttle)));
+  EXPECT_EQ(reader.read(frame), Take::Unplugged);
+}
+
+// After one controller of several went, only it is closed and looked for: the others stay open,
+// and are not opened or said again.
+TEST_F(JoystickReaderTest, LooksOnlyForTheControllerThatWent) {
+  plug({2, 2, 0, "Stick"});
+  SDL_Joystick* throttle = plug({2, 2, 0, "Throttle"});
+  plug({1, 0, 0, "Pedals"});
+  JoystickReader reader;
+  {
+    CapturedOutput quiet;
+    ASSERT_TRUE(reader.start(hotas(false)));
+    ASSERT_TRUE(reader.look());
+  }
+  ChannelFrame frame;
+  ASSERT_EQ(reader.read(frame), Take::Frame);
+  const std::uint32_t stickOpened = reader.inputs()[0].opened;
+  ASSERT_TRUE(detachVirtualInstance(SDL_JoystickInstanceID(throttle)));
+  EXPECT_EQ(reader.read(frame), Take::Unplugged);
+  reader.closeGone();
+  CapturedOutput output;
+  EXPECT_FALSE(reader.look());
+  SDL_JoystickSetVirtualAxis(plug({2, 2, 0, "Throttle"}), 0, 32767);
+  EXPECT_TRUE(reader.look());
+  EXPECT_EQ(output.out(),
+            "Waiting for a joystick that matches: Throttle (throttle)\n"
+            "Found 3 joystick(s)\n"
+            "Opened joystick: Throttle (throttle)\n"
+            "Axes: 2, Buttons: 2, Balls: 0, Hats: 0\n");
+  ASSERT_EQ(reader.read(frame), Take::Frame);
+  EXPECT_EQ(reader.inputs()[1].axes[0], 32767);
+  EXPECT_EQ(reader.inputs()[0].opened, stickOpened);
+}
+
+TEST_F(JoystickReaderTest, ListsWhichDeviceEachControllerWouldOpen) {
+  plug({2, 2, 0, "Throttle"});
+  plug({2, 2, 0, "Stick"});
+  JoystickReader reader;
+  CapturedOutput output;
+  std::vector<int> matched;
+  ASSERT_TRUE(reader.list(hotas(true), matched));
+  EXPECT_EQ(matched, (std::vector<int>{1, 0, -1}));
+}
+
+// A profile names the gamepad's controls as SDL's mappings do.
+TEST(GamepadLayout, NamesItsControlsAsSdlDoes) {
+  for (int channel = 0; channel < kFrameChannels; ++channel) {
+    const GamepadChannel& control = kGamepadLayout[static_cast<std::size_t>(channel)];
+    const char* sdlName = nullptr;
+    if (control.control == GamepadControl::Stick || control.control == GamepadControl::Trigger) {
+      sdlName = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(channel));
+    } else if (control.control == GamepadControl::Button) {
+      sdlName = SDL_GameControllerGetStringForButton(
+          static_cast<SDL_GameControllerButton>(channel - kAxisChannels));
+    }
+    EXPECT_STREQ(control.name, sdlName) << channel;
+  }
+}

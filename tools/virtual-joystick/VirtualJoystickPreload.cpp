@@ -17,6 +17,9 @@
 //   VJOY_BUTTONS    "0101..."     device 0's buttons, '1' pressed
 //   VJOY_HATS       "m0,m1,..."   device 0's hats, each an SDL_HAT_* mask (1 up, 2 right, ...)
 //   VJOY_HAT_AT     "N:m,..."     set device 0's hat 0 to mask m during the Nth state refresh
+//   VJOY_SET        "N:d:axisI=p,N:d:buttonI=0|1,N:d:hatI=m,..."  set a control of device d
+//                                 during the Nth state refresh (read by the next), or with N 0
+//                                 whenever d is plugged in
 //   VJOY_PASSES     N             unplug device 0 during the Nth state refresh (0: once opened)
 //   VJOY_MOVE       1             move device 0's first axis before every state refresh
 //   VJOY_SWEEP      1             sweep device 0's axes slowly and press its buttons in turn
@@ -223,6 +226,26 @@ void setControls(SDL_Joystick* pad) {
   }
 }
 
+// A control of a device set at a refresh, or at each plug, from VJOY_SET.
+struct SetEvent {
+  long refresh;  // 0: whenever the device is plugged in
+  std::size_t device;
+  char kind;  // 'a'xis, 'b'utton or 'h'at
+  int index;
+  long value;
+};
+std::vector<SetEvent> setEvents;
+
+void apply(const SetEvent& event, SDL_Joystick* pad) {
+  if (event.kind == 'a') {
+    SDL_JoystickSetVirtualAxis(pad, event.index, static_cast<Sint16>(event.value));
+  } else if (event.kind == 'b') {
+    SDL_JoystickSetVirtualButton(pad, event.index, static_cast<Uint8>(event.value));
+  } else {
+    SDL_JoystickSetVirtualHat(pad, event.index, static_cast<Uint8>(event.value));
+  }
+}
+
 void plug(std::size_t number) {
   Device& device = devices[number];
   if (device.plugged != nullptr) {
@@ -238,6 +261,11 @@ void plug(std::size_t number) {
   if (number == 0) {
     firstPad = device.plugged;
     setControls(firstPad);
+  }
+  for (const SetEvent& event : setEvents) {
+    if (event.refresh == 0 && event.device == number) {
+      apply(event, device.plugged);
+    }
   }
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   note("plug " + std::to_string(number) + " " +
@@ -307,6 +335,47 @@ void readHatEvents() {
   }
 }
 
+void readSetEvents(std::size_t count) {
+  constexpr const char* kSetForm =
+      "a list of N:d:axisI=p, N:d:buttonI=0|1 or N:d:hatI=m, N from 0, d a device of VJOY_DEVICES "
+      "and the control one it has";
+  for (const std::string& text : split(setting("VJOY_SET"), ',')) {
+    const std::vector<std::string> fields = split(text, ':');
+    long refresh = 0;
+    long device = 0;
+    if (fields.size() != 3 || !wholeNumber(fields[0], 0, 1L << 40, refresh) ||
+        !wholeNumber(fields[1], 0, static_cast<long>(count) - 1, device)) {
+      badSetting("VJOY_SET", setting("VJOY_SET"), kSetForm);
+    }
+    const std::string& control = fields[2];
+    const std::size_t equals = control.find('=');
+    const VirtualPad& pad = devices[static_cast<std::size_t>(device)].pad;
+    static const struct {
+      const char* prefix;
+      char kind;
+      long lowest;
+      long highest;
+    } kControls[] = {{"axis", 'a', -32768, 32767}, {"button", 'b', 0, 1}, {"hat", 'h', 0, 15}};
+    bool read = false;
+    for (const auto& kind : kControls) {
+      const std::size_t length = std::strlen(kind.prefix);
+      const int has = kind.kind == 'a' ? pad.axes : kind.kind == 'b' ? pad.buttons : pad.hats;
+      long index = 0;
+      long value = 0;
+      if (equals != std::string::npos && control.compare(0, length, kind.prefix) == 0 &&
+          wholeNumber(control.substr(length, equals - length), 0, has - 1, index) &&
+          wholeNumber(control.substr(equals + 1), kind.lowest, kind.highest, value)) {
+        setEvents.push_back(
+            {refresh, static_cast<std::size_t>(device), kind.kind, static_cast<int>(index), value});
+        read = true;
+      }
+    }
+    if (!read) {
+      badSetting("VJOY_SET", setting("VJOY_SET"), kSetForm);
+    }
+  }
+}
+
 void plugDevices() {
   constexpr const char* kDeviceForm = "axes,buttons,hats,name with small whole numbers";
   const std::vector<std::string> described = split(setting("VJOY_DEVICES"), ';');
@@ -340,6 +409,7 @@ void plugDevices() {
   }
   readEvents(devices.size());
   readHatEvents();
+  readSetEvents(devices.size());
   const std::vector<std::size_t> later = deviceList("VJOY_UNPLUGGED", devices.size());
   for (std::size_t number = 0; number < devices.size(); ++number) {
     if (std::find(later.begin(), later.end(), number) == later.end()) {
@@ -498,6 +568,11 @@ void SDL_JoystickUpdate(void) {
   for (const HatEvent& event : hatEvents) {
     if (event.refresh == refreshes && firstPad != nullptr) {
       SDL_JoystickSetVirtualHat(firstPad, 0, event.mask);
+    }
+  }
+  for (const SetEvent& event : setEvents) {
+    if (event.refresh == refreshes && devices[event.device].plugged != nullptr) {
+      apply(event, devices[event.device].plugged);
     }
   }
 }

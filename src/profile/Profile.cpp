@@ -1,0 +1,684 @@
+#include "profile/Profile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "failsafe/ChannelItems.h"
+#include "frame/ChannelNames.h"
+#include "frame/ControllerInputs.h"
+#include "frame/GamepadLayout.h"
+
+namespace {
+
+constexpr const char* kCurveWords =
+    "reverse, deadband, expo, weight, offset, ends, half, accumulate";
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && isSpace(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> found;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && isSpace(text[at])) {
+      ++at;
+    }
+    const std::size_t start = at;
+    while (at < text.size() && !isSpace(text[at])) {
+      ++at;
+    }
+    if (at > start) {
+      found.push_back(text.substr(start, at - start));
+    }
+  }
+  return found;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A number of digits below limit, without a leading zero; -1 for anything else.
+int smallNumber(std::string_view digits, int limit) {
+  if (digits.empty() || digits.size() > 4 || (digits[0] == '0' && digits.size() > 1)) {
+    return -1;
+  }
+  int number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') {
+      return -1;
+    }
+    number = number * 10 + (c - '0');
+  }
+  return number < limit ? number : -1;
+}
+
+// Decimal text, digits with at most one '.' among them, without a sign; false for anything else.
+// Read by hand: the C library's reading follows the locale, whose decimal mark may be a comma.
+bool readDecimal(std::string_view text, double& value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9' || text.size() > 12) {
+    return false;
+  }
+  double whole = 0;
+  double scale = 0;  // 0 before the point
+  for (const char c : text) {
+    if (c == '.' && scale == 0) {
+      scale = 1;
+    } else if (c >= '0' && c <= '9') {
+      if (scale == 0) {
+        whole = whole * 10 + (c - '0');
+      } else {
+        scale /= 10;
+        whole += (c - '0') * scale;
+      }
+    } else {
+      return false;
+    }
+  }
+  value = whole;
+  return text.back() != '.';
+}
+
+// A percentage, "30%" or "30", as a fraction.
+bool readPercent(std::string_view text, double& fraction) {
+  if (!text.empty() && text.back() == '%') {
+    text.remove_suffix(1);
+  }
+  double percent = 0;
+  if (!readDecimal(text, percent)) {
+    return false;
+  }
+  fraction = percent / 100;
+  return true;
+}
+
+bool isInputWord(std::string_view word) {
+  const auto numbered = [word](std::string_view prefix) {
+    return word.size() > prefix.size() && word.substr(0, prefix.size()) == prefix &&
+           smallNumber(word.substr(prefix.size()), 10000) >= 0;
+  };
+  if (numbered("axis") || numbered("button") || numbered("hat")) {
+    return true;
+  }
+  return std::any_of(kGamepadLayout.begin(), kGamepadLayout.end(), [word](const auto& channel) {
+    return channel.name != nullptr && word == channel.name;
+  });
+}
+
+bool isControllerName(std::string_view name) {
+  if (name.empty() || name.size() > 32 ||
+      !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
+    return false;
+  }
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  });
+}
+
+// Where the text stops being UTF-8, or npos.
+std::size_t firstNonUtf8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    unsigned least = 0;
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      least = 0x10000;
+    } else {
+      return at;
+    }
+    if (at + length > text.size()) {
+      return at;
+    }
+    unsigned code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      if ((next & 0xC0) != 0x80) {
+        return at;
+      }
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return at;
+    }
+    at += length;
+  }
+  return std::string_view::npos;
+}
+
+int lineAt(std::string_view text, std::size_t at) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+// Reads one profile; each method gives false after setting the fault's reason.
+class Reader {
+ public:
+  Reader(const ProfileContext& context, Profile& profile, std::string& why)
+      : context_(context), profile_(profile), why_(why) {}
+
+  bool controllerLine(const std::vector<std::string_view>& left, std::string_view which) {
+    if (!profile_.rules.empty()) {
+      return fail("the controller lines come before the channels' lines");
+    }
+    if (left.size() < 2) {
+      return fail("a controller line is: controller NAME [optional] [gamepad] = WHICH");
+    }
+    ProfileController controller;
+    const std::string_view name = left[1];
+    if (!isControllerName(name) || isInputWord(name) || name == "controller" || name == "toggle" ||
+        name == "select" || name == "step") {
+      return fail(quoted(name) +
+                  " is no name for a controller: a letter, then letters, digits, '_' or '-', "
+                  "and no input's name");
+    }
+    if (controllerNamed(name) >= 0) {
+      return fail("controller " + std::string(name) + " is named twice");
+    }
+    controller.name = std::string(name);
+    for (std::size_t i = 2; i < left.size(); ++i) {
+      if (left[i] == "optional" && !controller.optional) {
+        controller.optional = true;
+      } else if (left[i] == "gamepad" && !controller.gamepad) {
+        controller.gamepad = true;
+      } else {
+        return fail(quoted(left[i]) + " is not optional or gamepad, or is given twice");
+      }
+    }
+    if (which.empty()) {
+      return fail("controller " + controller.name +
+                  " names no device: an index, a GUID, a path or a part of its name");
+    }
+    controller.which = std::string(which);
+    controller.gamepad = controller.gamepad || context_.gamepad;
+    if (!profile_.namesControllers) {
+      profile_.controllers.clear();  // the named ones take the place of --device's
+      profile_.namesControllers = true;
+    }
+    if (profile_.controllers.size() >= kMostControllers) {
+      return fail("a profile names " + std::to_string(kMostControllers) + " controllers at most");
+    }
+    profile_.controllers.push_back(controller);
+    return true;
+  }
+
+  bool channelLine(std::string_view channelText, const std::vector<std::string_view>& right,
+                   std::string_view text, int line) {
+    const int channel = channelNamed(channelText);
+    if (channel < 0) {
+      return fail(quoted(channelText) + " is no channel: they are " + kChannelNamesRange);
+    }
+    for (const ChannelRule& given : profile_.rules) {
+      if (given.channel == channel) {
+        return fail(std::string(channelText) + " is given twice (first on line " +
+                    std::to_string(given.line) + ")");
+      }
+    }
+    if (channel >= context_.channels) {
+      return fail(std::string(channelText) + " is not sent with --channels " +
+                  std::to_string(context_.channels));
+    }
+    if (right.empty()) {
+      return fail(std::string(channelText) + " is given no input");
+    }
+    ChannelRule rule;
+    rule.channel = channel;
+    rule.line = line;
+    rule.text = std::string(text);
+    channelName_ = std::string(channelText);
+    const std::string_view first = right[0];
+    bool ok = false;
+    if (first[0] >= '0' && first[0] <= '9') {
+      ok = constant(right, rule);
+    } else if (first == "select") {
+      ok = select(right, rule);
+    } else if (first == "step") {
+      ok = step(right, rule);
+    } else if (first == "toggle") {
+      rule.kind = ChannelRule::Kind::Toggle;
+      ok = right.size() < 2 ? fail("toggle is given no button")
+                            : pressable(right[1], "toggle", rule.input) && curve(right, 2, rule);
+    } else {
+      ok = input(first, rule.input) && curve(right, 1, rule);
+    }
+    if (!ok) {
+      return false;
+    }
+    profile_.rules.push_back(std::move(rule));
+    return true;
+  }
+
+  bool fail(std::string why) {
+    why_ = std::move(why);
+    return false;
+  }
+
+  static constexpr std::size_t kMostControllers = 8;
+
+ private:
+  int controllerNamed(std::string_view name) const {
+    for (std::size_t i = 0; i < profile_.controllers.size(); ++i) {
+      if (profile_.namesControllers && profile_.controllers[i].name == name) {
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+
+  bool constant(const std::vector<std::string_view>& right, ChannelRule& rule) {
+    rule.kind = ChannelRule::Kind::Constant;
+    if (!readChannelValue(channelName_, right[0], "value", rule.constant, why_)) {
+      return false;
+    }
+    if (right.size() > 1) {
+      return fail("a constant takes nothing after it: " + quoted(right[1]));
+    }
+    return true;
+  }
+
+  // "values V V ..." from right[at], each 1000..2000, as many as wanted (at least two).
+  bool values(const std::vector<std::string_view>& right, std::size_t at, const char* kind,
+              std::size_t wanted, ChannelRule& rule) {
+    if (at >= right.size() || right[at] != "values") {
+      return fail(std::string(kind) + " has no values: VALUE VALUE... after the word values");
+    }
+    for (++at; at < right.size(); ++at) {
+      std::uint16_t value = 0;
+      if (!readChannelValue(channelName_, right[at], "value", value, why_)) {
+        return false;
+      }
+      rule.values.push_back(value);
+    }
+    if (rule.values.size() < 2) {
+      return fail(std::string(kind) + " has " + std::to_string(rule.values.size()) +
+                  " value(s): a switch has two positions at least");
+    }
+    if (wanted != 0 && rule.values.size() != wanted) {
+      return fail(std::string(kind) + " has " + std::to_string(wanted) + " buttons and " +
+                  std::to_string(rule.values.size()) + " values: one value for each button");
+    }
+    return true;
+  }
+
+  bool select(const std::vector<std::string_view>& right, ChannelRule& rule) {
+    rule.kind = ChannelRule::Kind::Select;
+    std::size_t at = 1;
+    for (; at < right.size() && right[at] != "values"; ++at) {
+      ProfileInput button;
+      if (!pressable(right[at], "select", button)) {
+        return false;
+      }
+      if (!rule.buttons.empty() && button.controller != rule.buttons[0].controller) {
+        return fail("select's buttons are all on one controller");
+      }
+      rule.buttons.push_back(button);
+    }
+    if (rule.buttons.size() < 2) {
+      return fail("select has " + std::to_string(rule.buttons.size()) +
+                  " button(s): a switch of buttons has two at least (step steps with one)");
+    }
+    rule.input = rule.buttons[0];
+    return values(right, at, "select", rule.buttons.size(), rule);
+  }
+
+  bool step(const std::vector<std::string_view>& right, ChannelRule& rule) {
+    rule.kind = ChannelRule::Kind::Step;
+    if (right.size() < 2 || right[1] == "values") {
+      return fail("step is given no button");
+    }
+    return pressable(right[1], "step", rule.input) && values(right, 2, "step", 0, rule);
+  }
+
+  // A button or a hat's direction, for a switch.
+  bool pressable(std::string_view text, const char* kind, ProfileInput& found) {
+    if (!input(text, found)) {
+      return false;
+    }
+    if (found.kind != ProfileInput::Kind::Button &&
+        found.kind != ProfileInput::Kind::HatDirection) {
+      return fail(std::string(kind) + " takes a button or a hat's direction, not " + quoted(text));
+    }
+    return true;
+  }
+
+  bool input(std::string_view text, ProfileInput& found) {
+    found = {};
+    std::string_view rest = text;
+    const std::size_t dot = text.find('.');
+    if (dot != std::string_view::npos) {
+      const std::string_view prefix = text.substr(0, dot);
+      const int controller = controllerNamed(prefix);
+      if (controller >= 0) {
+        found.controller = controller;
+        rest = text.substr(dot + 1);
+      } else if (prefix.substr(0, 3) != "hat") {
+        std::string named;
+        for (const ProfileController& each : profile_.controllers) {
+          named += (named.empty() ? "" : ", ") + each.name;
+        }
+        return fail(quoted(prefix) + " names no controller" +
+                    (profile_.namesControllers ? ": the profile names " + named
+                                               : ": the profile has no controller lines"));
+      }
+    }
+    const bool gamepad = profile_.controllers[static_cast<std::size_t>(found.controller)].gamepad;
+    const std::string noInput = quoted(text) +
+                                " is no input: an axis (axis0), a button (button0), a hat's "
+                                "direction (hat0.up), a hat as an axis (hat0.x)" +
+                                (gamepad ? ", a gamepad's name (leftx, a)" : "") +
+                                ", or a value 1000..2000";
+    for (std::size_t channel = 0; channel < kGamepadLayout.size(); ++channel) {
+      const GamepadChannel& control = kGamepadLayout[channel];
+      if (control.name == nullptr || rest != control.name) {
+        continue;
+      }
+      if (!gamepad) {
+        return fail(quoted(rest) +
+                    " is a gamepad's name: it goes with --gamepad, or with gamepad on its "
+                    "controller's line");
+      }
+      found.index = static_cast<int>(channel < kAxisChannels ? channel : channel - kAxisChannels);
+      found.kind = control.control == GamepadControl::Trigger  ? ProfileInput::Kind::Trigger
+                   : control.control == GamepadControl::Button ? ProfileInput::Kind::Button
+                                                               : ProfileInput::Kind::Axis;
+      return true;
+    }
+    const auto numbered = [rest](std::string_view prefix, int limit) {
+      return rest.size() > prefix.size() && rest.substr(0, prefix.size()) == prefix
+                 ? smallNumber(rest.substr(prefix.size()), limit)
+                 : -2;
+    };
+    const int axes = gamepad ? 6 : ControllerInputs::kMostAxes;
+    const int buttons = gamepad ? kButtonChannels : ControllerInputs::kMostButtons;
+    if (const int axis = numbered("axis", axes); axis != -2) {
+      if (axis < 0) {
+        return fail(quoted(text) + " is no axis a profile reads: axis0..axis" +
+                    std::to_string(axes - 1) + (gamepad ? " on a gamepad" : ""));
+      }
+      found.index = axis;
+      found.kind = gamepad && kGamepadLayout[static_cast<std::size_t>(axis)].control ==
+                                  GamepadControl::Trigger
+                       ? ProfileInput::Kind::Trigger
+                       : ProfileInput::Kind::Axis;
+      return true;
+    }
+    if (const int button = numbered("button", buttons); button != -2) {
+      if (button < 0) {
+        return fail(quoted(text) + " is no button a profile reads: button0..button" +
+                    std::to_string(buttons - 1) + (gamepad ? " on a gamepad" : ""));
+      }
+      found.index = button;
+      found.kind = ProfileInput::Kind::Button;
+      return true;
+    }
+    if (rest.substr(0, 3) == "hat") {
+      if (gamepad) {
+        return fail(quoted(text) +
+                    ": a gamepad has no hat; its D-pad is dpup, dpdown, dpleft and dpright");
+      }
+      return hat(text, rest.substr(3), found);
+    }
+    return fail(noInput);
+  }
+
+  bool hat(std::string_view text, std::string_view rest, ProfileInput& found) {
+    const std::size_t dot = rest.find('.');
+    const int hat = smallNumber(rest.substr(0, dot), ControllerInputs::kMostHats);
+    if (dot == std::string_view::npos || hat < 0) {
+      return fail(quoted(text) + " is no hat's input: hat0..hat" +
+                  std::to_string(ControllerInputs::kMostHats - 1) +
+                  ", then .up, .down, .left, .right, .x or .y");
+    }
+    static constexpr std::pair<std::string_view, std::uint8_t> kDirections[] = {
+        {"up", kHatUp}, {"right", kHatRight}, {"down", kHatDown}, {"left", kHatLeft}};
+    const std::string_view which = rest.substr(dot + 1);
+    found.index = hat;
+    for (const auto& [name, mask] : kDirections) {
+      if (which == name) {
+        found.kind = ProfileInput::Kind::HatDirection;
+        found.direction = mask;
+        return true;
+      }
+    }
+    if (which == "x" || which == "y") {
+      found.kind = which == "x" ? ProfileInput::Kind::HatX : ProfileInput::Kind::HatY;
+      return true;
+    }
+    return fail(quoted(text) +
+                " is no hat's input: after the hat, .up, .down, .left, .right, "
+                ".x or .y");
+  }
+
+  // The curve's words from right[at] on, each once.
+  bool curve(const std::vector<std::string_view>& right, std::size_t at, ChannelRule& rule) {
+    Curve& curve = rule.curve;
+    std::vector<std::string_view> given;
+    int offset = 0;
+    const bool axis = rule.kind == ChannelRule::Kind::Shaped &&
+                      rule.input.kind != ProfileInput::Kind::Button &&
+                      rule.input.kind != ProfileInput::Kind::HatDirection;
+    while (at < right.size()) {
+      const std::string_view word = right[at++];
+      if (std::find(given.begin(), given.end(), word) != given.end()) {
+        return fail(std::string(word) + " is given twice");
+      }
+      given.push_back(word);
+      const bool hasValue = at < right.size();
+      const std::string_view value = hasValue ? right[at] : std::string_view();
+      if (word == "reverse") {
+        curve.reverse = true;
+      } else if (word == "half" || word == "accumulate") {
+        if (!axis) {
+          return fail(std::string(word) + " goes with an axis");
+        }
+        if (curve.throttle != Curve::Throttle::None) {
+          return fail("half and accumulate do not go together");
+        }
+        if (word == "half") {
+          curve.throttle = Curve::Throttle::UpperHalf;
+          continue;
+        }
+        curve.throttle = Curve::Throttle::Accumulator;
+        std::string_view seconds = value;
+        if (!seconds.empty() && seconds.back() == 's') {
+          seconds.remove_suffix(1);
+        }
+        if (!hasValue || !readDecimal(seconds, curve.seconds)) {
+          return fail(
+              "accumulate takes the seconds from the lowest value to the highest: "
+              "accumulate 2");
+        }
+        if (curve.seconds < 0.1 || curve.seconds > 600) {
+          return fail("accumulate " + std::string(value) + " is outside 0.1..600 seconds");
+        }
+        ++at;
+      } else if (word == "deadband" || word == "expo" || word == "weight") {
+        double fraction = 0;
+        if (!hasValue || !readPercent(value, fraction)) {
+          return fail(std::string(word) + " takes a percentage: " + std::string(word) + " 10%");
+        }
+        ++at;
+        if (word == "deadband") {
+          if (fraction >= 1) {
+            return fail("deadband " + std::string(value) + " leaves no travel: it is below 100%");
+          }
+          curve.deadband = fraction;
+          if (at < right.size() && right[at] == "radial") {
+            if (at + 1 >= right.size() || !input(right[at + 1], rule.partner)) {
+              return at + 1 >= right.size() ? fail("radial takes the stick's other axis") : false;
+            }
+            if (rule.partner.controller != rule.input.controller ||
+                (rule.partner.kind != ProfileInput::Kind::Axis) ||
+                rule.input.kind != ProfileInput::Kind::Axis) {
+              return fail(
+                  "radial goes with an axis, and takes the other axis of its stick, on "
+                  "the same controller");
+            }
+            curve.radial = true;
+            at += 2;
+          }
+        } else if (fraction > 1) {
+          return fail(std::string(word) + " " + std::string(value) + " is outside 0..100%");
+        } else if (word == "expo") {
+          curve.expo = fraction;
+        } else {
+          curve.weight = fraction;
+        }
+      } else if (word == "offset") {
+        const bool negative = !value.empty() && value[0] == '-';
+        const std::string_view digits =
+            !value.empty() && (value[0] == '-' || value[0] == '+') ? value.substr(1) : value;
+        const int magnitude = smallNumber(digits, 10000);
+        if (!hasValue || magnitude < 0) {
+          return fail("offset takes a whole number: offset -20");
+        }
+        if (magnitude > 500) {
+          return fail("offset " + std::string(value) + " is outside -500..500");
+        }
+        offset = negative ? -magnitude : magnitude;
+        ++at;
+      } else if (word == "ends") {
+        const std::size_t dots = value.find("..");
+        if (!hasValue || dots == std::string_view::npos) {
+          return fail("ends takes the lowest and highest values sent: ends 1100..1900");
+        }
+        if (!readChannelValue(channelName_, value.substr(0, dots), "lowest end", curve.lowest,
+                              why_) ||
+            !readChannelValue(channelName_, value.substr(dots + 2), "highest end", curve.highest,
+                              why_)) {
+          return false;
+        }
+        if (curve.lowest >= curve.highest) {
+          return fail("ends " + std::string(value) +
+                      (curve.lowest > curve.highest ? " are reversed: the lowest comes first"
+                                                    : " leave no travel"));
+        }
+        ++at;
+      } else if (word == "radial") {
+        return fail("radial follows deadband P%: deadband 5% radial axis1");
+      } else {
+        return fail(quoted(word) + " is no curve's word: they are " + kCurveWords);
+      }
+    }
+    const int centre = kChannelNeutral + offset;
+    if (centre < curve.lowest || centre > curve.highest) {
+      return fail("offset " + std::to_string(offset) + " puts the centre at " +
+                  std::to_string(centre) + ", outside the ends " + std::to_string(curve.lowest) +
+                  ".." + std::to_string(curve.highest));
+    }
+    curve.centre = static_cast<std::uint16_t>(centre);
+    return true;
+  }
+
+  const ProfileContext& context_;
+  Profile& profile_;
+  std::string& why_;
+  std::string channelName_;  // the line's channel, as written
+};
+
+}  // namespace
+
+bool readProfile(std::string_view text, const ProfileContext& context, Profile& profile,
+                 ProfileFault& fault) {
+  profile = {};
+  profile.controllers.push_back({"", "", false, context.gamepad});
+  fault = {};
+  if (text.size() >= 2 &&
+      ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
+    fault = {1, "this file is UTF-16; save it as UTF-8"};
+    return false;
+  }
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    text.remove_prefix(3);  // a UTF-8 byte order mark, as Windows' editors write
+  }
+  if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+    fault = {lineAt(text, zero), "this is no text: it holds a zero byte"};
+    return false;
+  }
+  if (const std::size_t bad = firstNonUtf8(text); bad != std::string_view::npos) {
+    fault = {lineAt(text, bad), "this is no text: its bytes are no UTF-8"};
+    return false;
+  }
+  Reader reader(context, profile, fault.why);
+  int line = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view content = text.substr(start, end - start);
+    start = end + 1;
+    ++line;
+    content = trimmed(content.substr(0, content.find('#')));
+    if (content.empty()) {
+      continue;
+    }
+    const std::size_t equals = content.find('=');
+    const std::string_view leftText = trimmed(content.substr(0, equals));
+    const std::string_view rightText =
+        equals == std::string_view::npos ? std::string_view() : trimmed(content.substr(equals + 1));
+    const std::vector<std::string_view> left = words(leftText);
+    bool ok = false;
+    if (!left.empty() && left[0] == "controller") {
+      ok = equals == std::string_view::npos
+               ? reader.fail("a controller line is: controller NAME [optional] [gamepad] = WHICH")
+               : reader.controllerLine(left, rightText);
+    } else if (equals == std::string_view::npos) {
+      ok = reader.fail(quoted(content) + " is not CHANNEL = INPUT or controller NAME = WHICH");
+    } else if (left.size() != 1) {
+      ok = reader.fail(quoted(leftText) + " is not one channel: they are " + kChannelNamesRange);
+    } else {
+      ok = reader.channelLine(left[0], words(rightText), rightText, line);
+    }
+    if (!ok) {
+      fault.line = line;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string inputName(const Profile& profile, const ProfileInput& input) {
+  const ProfileController& controller =
+      profile.controllers[static_cast<std::size_t>(input.controller)];
+  std::string name = controller.name.empty() ? "" : controller.name + ".";
+  switch (input.kind) {
+    case ProfileInput::Kind::Axis:
+    case ProfileInput::Kind::Trigger:
+      return name + (controller.gamepad ? kGamepadLayout[static_cast<std::size_t>(input.index)].name
+                                        : "axis" + std::to_string(input.index));
+    case ProfileInput::Kind::Button:
+      return name +
+             (controller.gamepad
+                  ? kGamepadLayout[static_cast<std::size_t>(input.index + kAxisChannels)].name
+                  : "button" + std::to_string(input.index));
+    case ProfileInput::Kind::HatDirection: {
+      const char* direction = input.direction == kHatUp      ? "up"
+                              : input.direction == kHatRight ? "right"
+                              : input.direction == kHatDown  ? "down"
+                                                             : "left";
+      return name + "hat" + std::to_string(input.index) + "." + direction;
+    }
+    case ProfileInput::Kind::HatX:
+      return name + "hat" + std::to_string(input.index) + ".x";
+    case ProfileInput::Kind::HatY:
+      return name + "hat" + std::to_string(input.index) + ".y";
+  }
+  return name;
+}

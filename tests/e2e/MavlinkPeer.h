@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/UdpReceiver.h"
+
+// node-mavlink's reading of the datagrams a program sent (tests/mavlink/peer.mjs), for the tests
+// that check MAVLink against an implementation that is not the program's own.
+
+// A message as the library read it: its fields by name ("msg", "seq", "chan1Raw", ...).
+using Words = std::map<std::string, std::string>;
+
+std::string hexOf(const std::vector<unsigned char>& bytes);
+
+// The library's reading of each datagram, a line each (see peer.mjs, "check").
+std::vector<std::string> libraryRead(const std::vector<Datagram>& datagrams);
+
+Words wordsOf(const std::string& line);
+
+// Every datagram read by the library, each made again by it as it came, in their order.
+std::vector<Words> readAndMadeAgain(const std::vector<Datagram>& datagrams);
+
+std::vector<Words> named(const std::vector<Words>& messages, const std::string& name);
+
+// The frame's channels, as overridden: chan1Raw is channel 0.
+std::string chan(int number);
