@@ -5,29 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "joystick/LetterCase.h"
+
 namespace {
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool sameText(const char* a, const char* b) {
-  for (; *a != '\0' && lower(*a) == lower(*b); ++a, ++b) {
-  }
-  return *a == '\0' && *b == '\0';
-}
-
-bool containsText(const char* text, const char* part) {
-  const std::size_t length = std::strlen(part);
-  for (; *text != '\0'; ++text) {
-    std::size_t i = 0;
-    while (i < length && text[i] != '\0' && lower(text[i]) == lower(part[i])) {
-      ++i;
-    }
-    if (i == length) {
-      return true;
-    }
-  }
-  return length == 0;
-}
 
 bool allOf(const char* text, int (*test)(int)) {
   for (; *text != '\0'; ++text) {
@@ -63,11 +43,11 @@ bool deviceMatches(const char* which, int index, const char* name, const char* g
       return errno == 0 && index >= 0 && wanted == static_cast<unsigned long>(index);
     }
     case DeviceKind::Guid:
-      return guid != nullptr && sameText(which, guid);
+      return guid != nullptr && sameInAnyCase(which, guid);
     case DeviceKind::Path:
-      return path != nullptr && sameText(which, path);
+      return path != nullptr && sameInAnyCase(which, path);
     case DeviceKind::Name:
-      return name != nullptr && containsText(name, which);
+      return name != nullptr && containsInAnyCase(name, which);
   }
   return false;
 }

@@ -22,6 +22,7 @@ enum class DeviceKind { Index, Guid, Path, Name };
 DeviceKind deviceKind(const char* which);
 
 // Whether a controller with these properties is the one the text names. Name parts, GUIDs and
-// paths compare without regard to case; a null property never matches.
+// paths compare without regard to case, for every letter (LetterCase.h); a null property never
+// matches.
 bool deviceMatches(const char* which, int index, const char* name, const char* guid,
                    const char* path);
