@@ -70,3 +70,22 @@ void printLine(ConsoleStream stream, const char* format, ...) {
   std::memcpy(line + size, kLineEnd, endSize);
   deliver(stream, line, size + endSize);
 }
+
+void printParagraph(ConsoleStream stream, const char* text) {
+  constexpr std::size_t kWidth = 80;
+  const char* line = text;
+  while (*line != '\0') {
+    const char* end = line;
+    const char* lastBreak = nullptr;
+    for (; *end != '\0' && static_cast<std::size_t>(end - line) <= kWidth; ++end) {
+      if (*end == ' ') {
+        lastBreak = end;
+      }
+    }
+    if (*end != '\0' && lastBreak != nullptr) {
+      end = lastBreak;
+    }
+    printLine(stream, "%.*s", static_cast<int>(end - line), line);
+    line = *end == ' ' ? end + 1 : end;
+  }
+}

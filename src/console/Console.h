@@ -33,6 +33,10 @@ void printLines(ConsoleStream stream, const char* const (&lines)[kCount]) {
   }
 }
 
+// Prints the text as lines of at most 80 columns, broken at spaces, for a paragraph of help text
+// whose words differ from system to system.
+void printParagraph(ConsoleStream stream, const char* text);
+
 // Gives lines still queued a moment (a second at most) to reach the console before the process
 // ends.
 void finishConsole();

@@ -5,6 +5,7 @@
 #include "console/Console.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
+#include "stop/Stop.h"
 #include "wire/FrameCodec.h"
 
 namespace {
@@ -94,8 +95,14 @@ void printGuardHelp(const char* program) {
       "after that one has been silent for the timeout. When no frame has come for the",
       "timeout, it sends what --failsafe says there, [frequency] times a second",
       "(default: the rate the stream had at rest, at most 100, or 50), until frames",
-      "come again. Ctrl+C, SIGTERM, SIGHUP and SIGQUIT end it; with --failsafe's",
-      "values, the failsafe frame goes out once first.",
+      "come again.",
+  };
+  printLines(ConsoleStream::Output, kLines);
+  const std::string ends = std::string(Stop::kNames) +
+                           " end it; with --failsafe's values, the failsafe frame goes out once "
+                           "first.";
+  printParagraph(ConsoleStream::Output, ends.c_str());
+  static const char* const kOptions[] = {
       "",
       "Options:",
       "  --listen <address>  take frames on this local address only (default 0.0.0.0)",
@@ -111,6 +118,6 @@ void printGuardHelp(const char* program) {
       "                      quiet (nothing, the default); channels axis0..axis7,",
       "                      button0..button15",
   };
-  printLines(ConsoleStream::Output, kLines);
+  printLines(ConsoleStream::Output, kOptions);
   OptionParser::printOwnHelp(20);
 }

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr std::size_t kBuffer = 64 * 1024;
+// Decoded, a piece of the file takes twice its size at most (TextDecoder::room).
+constexpr std::size_t kRaw = kBuffer / 4;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Nanoseconds as milliseconds, with the decimals they need.
@@ -24,7 +26,22 @@ std::string millisecondsText(std::int64_t nanoseconds) {
 
 }  // namespace
 
-RecordingReader::RecordingReader() : buffer_(std::make_unique<char[]>(kBuffer)) {}
+RecordingReader::RecordingReader()
+    : buffer_(std::make_unique<char[]>(kBuffer)), raw_(std::make_unique<char[]>(kRaw)) {}
+
+long RecordingReader::readMore(std::string& why) {
+  const std::size_t room = kBuffer - end_;
+  const std::size_t wanted = room > TextDecoder::room(kRaw) ? kRaw : (room - 8) / 2;
+  const long got = file_.read(raw_.get(), wanted, why);
+  if (got < 0) {
+    return got;
+  }
+  const std::size_t written =
+      decoder_.decode(raw_.get(), static_cast<std::size_t>(got), buffer_.get() + end_, got == 0);
+  end_ += written;
+  // The end of the file, or bytes that made no character yet (a piece of one that was cut).
+  return got == 0 ? 0 : static_cast<long>(written) + (written == 0 ? 1 : 0);
+}
 
 std::string RecordingReader::atLine(const std::string& what) const {
   return "line " + std::to_string(lineNumber_) + ": " + what;
@@ -51,6 +68,10 @@ RecordingReader::Line RecordingReader::readHeader(std::string& why) {
     return got;
   }
   layout_ = headerLayout(line);
+  if (layout_.channels == 0 && line.find('\0') != std::string_view::npos) {
+    why = atLine("this file is UTF-16 without the mark that says so; save it as UTF-8");
+    return Line::Failed;
+  }
   if (layout_.channels == 0) {
     why = atLine(
         "not a recording: the header row belongs here, time_ms and the names of 8, 16 or 24 "
@@ -102,12 +123,12 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::str
     std::memmove(buffer_.get(), from, end_ - start_);
     end_ -= start_;
     start_ = 0;
-    if (end_ == kBuffer) {
+    if (kBuffer - end_ <= 10) {
       ++lineNumber_;
       why = atLine("longer than " + std::to_string(kLongestLine) + " bytes");
       return Line::Failed;
     }
-    const long got = file_.read(buffer_.get() + end_, kBuffer - end_, why);
+    const long got = readMore(why);
     if (got == InputFile::kNothingYet) {
       return Line::Pending;
     }
@@ -116,7 +137,6 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::str
       return Line::Failed;
     }
     ended_ = got == 0;
-    end_ += static_cast<std::size_t>(got);
   }
 }
 
@@ -175,6 +195,7 @@ bool RecordingReader::rewind(std::string& why) {
     return false;
   }
   start_ = end_ = 0;
+  decoder_.reset();
   ended_ = false;
   afterCr_ = false;
   lineNumber_ = 0;

@@ -8,6 +8,7 @@
 
 #include "record/FileAccess.h"
 #include "record/RecordingFormat.h"
+#include "record/TextDecoder.h"
 
 // Reads a recording (RecordingFormat.h) from its file a line at a time, through a buffer of a
 // fixed size, so a recording of any length takes the same memory. Call open(), then next() until
@@ -18,7 +19,8 @@
 // has not come whole, and the header is read with the first frame.
 //
 // A last line that has no line end and is no frame is the tail of a recording whose writing was
-// cut off (a crash, a power cut): it is left out, and tornLine() says which it was.
+// cut off (a crash, a power cut): it is left out, and tornLine() says which it was. A recording
+// saved as UTF-16 with its mark (Windows' "Unicode") reads as one saved as UTF-8 (TextDecoder).
 class RecordingReader {
  public:
   RecordingReader();
@@ -55,8 +57,14 @@ class RecordingReader {
   Line readHeader(std::string& why);
   std::string atLine(const std::string& what) const;
 
+  // Reads more of the file into buffer_ at end_, as UTF-8: the file's bytes, or got <= 0 as
+  // InputFile::read() says.
+  long readMore(std::string& why);
+
   InputFile file_;
+  TextDecoder decoder_;
   std::unique_ptr<char[]> buffer_;  // kBuffer bytes, made once
+  std::unique_ptr<char[]> raw_;     // the file's bytes before they are decoded, made once
   std::size_t start_ = 0;           // the unread bytes in buffer_ are [start_, end_)
   std::size_t end_ = 0;
   bool ended_ = false;          // the file has no more bytes than those in buffer_

@@ -10,6 +10,7 @@
 #include "mavlink/MavlinkMessages.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
+#include "stop/Stop.h"
 #include "wire/FrameCodec.h"
 
 namespace {
@@ -278,13 +279,13 @@ void printHelp(const char* program) {
   };
   printLines(ConsoleStream::Output, kLines);
   OptionParser::printOwnOptions(19);
-  static const char* const kEnds[] = {
-      "",
-      "An unplug, a recording's end or fault and a stop (Ctrl+C, SIGTERM, SIGHUP,",
-      "SIGQUIT) end a run alike: the last frame goes out, the recording keeps every",
-      "frame sent, and the program ends with 0, with 1 after a fault, or by the stop.",
-  };
-  printLines(ConsoleStream::Output, kEnds);
+  printLine(ConsoleStream::Output, "%s", "");
+  const std::string ends = std::string("An unplug, a recording's end or fault and a stop (") +
+                           Stop::kNames +
+                           ") end a run alike: the last frame goes out, the recording keeps "
+                           "every frame sent, and the program ends with 0, with 1 after a "
+                           "fault, or by the stop.";
+  printParagraph(ConsoleStream::Output, ends.c_str());
   OptionParser::printWhereMore();
 }
 

@@ -6,6 +6,7 @@
 #include "frame/ChannelNames.h"
 #include "profile/CurvePlot.h"
 #include "record/FileAccess.h"
+#include "record/TextDecoder.h"
 #include "sender/CommandLine.h"
 
 namespace {
@@ -22,16 +23,19 @@ bool readWhole(const char* path, std::string& text, std::string& why) {
     why = "a profile is a file, read from its start";
     return false;
   }
+  // Saved as UTF-16 (Windows' "Unicode"), it reads as UTF-8.
+  TextDecoder decoder;
   char piece[4096];
+  char decoded[TextDecoder::room(sizeof piece)];
   for (;;) {
     const long got = file.read(piece, sizeof piece, why);
     if (got < 0) {
       return false;
     }
+    text.append(decoded, decoder.decode(piece, static_cast<std::size_t>(got), decoded, got == 0));
     if (got == 0) {
       return true;
     }
-    text.append(piece, static_cast<std::size_t>(got));
     if (text.size() > kLongestProfile) {
       why = "it is longer than a profile can be (1 MiB)";
       return false;

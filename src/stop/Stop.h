@@ -35,6 +35,9 @@ class Stop {
   // closed console window.
   static constexpr std::chrono::milliseconds kPatience{4000};
 
+  // The stops this system has, as the help text lists them.
+  static const char* const kNames;
+
   explicit Stop(Exit exit);
   // A stop that comes afterwards, while the program ends, changes nothing.
   ~Stop();

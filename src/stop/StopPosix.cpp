@@ -12,6 +12,8 @@
 
 #include "stop/Stop.h"
 
+const char* const Stop::kNames = "Ctrl+C, SIGTERM, SIGHUP and SIGQUIT";
+
 namespace {
 
 constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};

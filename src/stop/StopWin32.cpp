@@ -6,6 +6,9 @@
 
 #include "stop/Stop.h"
 
+const char* const Stop::kNames =
+    "Ctrl+C, Ctrl+Break, closing the console window, logoff and shutdown";
+
 namespace {
 
 // The status Windows' own handler ends a process with after Ctrl+C or Ctrl+Break

@@ -16,6 +16,7 @@
 #include "e2e/SenderLines.h"
 #include "support/TemporaryFile.h"
 #include "support/TestPad.h"
+#include "support/Utf16.h"
 
 namespace {
 
@@ -322,12 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("PK\x03\x04\0\0", 6),
                   {},
                   "FILE line 1: this is no text: it holds a zero byte\n"},
+        // Saved as Windows' "Unicode", it reads as UTF-8 does, to its line at fault.
         FaultCase{"Utf16",
-                  std::string("\xFF\xFE"
-                              "a\0x\0",
-                              6),
+                  utf16Of("# \xC3\xA9\r\naxis0 = axis0 expo 120%\r\n", true),
                   {},
-                  "FILE line 1: this file is UTF-16; save it as UTF-8\n"},
+                  "FILE line 2: expo 120% is outside 0..100%\n"},
         FaultCase{"DeviceBesideControllerLines",
                   "controller stick = Stick\n",
                   {"--device", "0"},

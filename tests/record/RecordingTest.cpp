@@ -15,6 +15,7 @@
 #include "record/RecordingReader.h"
 #include "support/CapturedOutput.h"
 #include "support/TemporaryFile.h"
+#include "support/Utf16.h"
 
 namespace {
 
@@ -237,7 +238,19 @@ INSTANTIATE_TEST_SUITE_P(
                               "1500,1500,1500,1500\n",
                  "line 2: 17 values, the header says 24"},
         FileCase{"LineTooLong", kHeader8 + std::string(5000, '1') + "\n",
-                 "line 2: longer than 4096 bytes"}),
+                 "line 2: longer than 4096 bytes"},
+        // As Windows PowerShell 5.1's ">" and Excel's "Unicode Text" save it.
+        FileCase{"Utf16LittleEndian",
+                 utf16Of(kHeader8 + "0," + kFrame8 + "\r\n20," + kFrame8 + "\r\n", true), "", 2},
+        FileCase{"Utf16BigEndian", utf16Of(kHeader8 + "0," + kFrame8 + "\n", false), "", 1},
+        FileCase{"Utf16AtFault",
+                 utf16Of(kHeader8 + "0," + kFrame8 +
+                             "\n20,1000,1500,1500,1500,1500,2150,1500,"
+                             "2000\n",
+                         true),
+                 "line 3: channel 5 (axis5) is 2150, outside 1000..2000"},
+        FileCase{"Utf16WithoutItsMark", utf16Of(kHeader8 + "0," + kFrame8 + "\n", true, false),
+                 "line 1: this file is UTF-16 without the mark that says so; save it as UTF-8"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 TEST(RecordingFile, SaysWhyItCannotBeOpened) {
