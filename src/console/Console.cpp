@@ -1,5 +1,6 @@
 #include "console/Console.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +23,9 @@ LineQueues& queues() {
   return *lines;
 }
 
+// Set once, by openLog(), before lines from other threads can come.
+std::atomic<bool> logging{false};
+
 void deliver(ConsoleStream stream, const char* line, std::size_t size) {
   switch (routeOf(stream)) {
     case LineRoute::Now:
@@ -42,6 +46,14 @@ void deliver(ConsoleStream stream, const char* line, std::size_t size) {
 }  // namespace
 
 void prepareConsole() { preparePlatformConsole(); }
+
+bool openLog(const char* path, std::string& why) {
+  if (!openLogFile(path, why)) {
+    return false;
+  }
+  logging = true;
+  return true;
+}
 
 void finishConsole() { queues().waitUntilEmpty(kLastLines); }
 
@@ -69,6 +81,20 @@ void printLine(ConsoleStream stream, const char* format, ...) {
   va_end(again);
   std::memcpy(line + size, kLineEnd, endSize);
   deliver(stream, line, size + endSize);
+  if (logging) {
+    char time[kLogTimeSize + 1];
+    logTime(time);
+    char shortEntry[kLogTimeSize + kShortLine];
+    std::unique_ptr<char[]> longEntry;
+    char* entry = shortEntry;
+    if (kLogTimeSize + size + endSize > sizeof shortEntry) {
+      longEntry = std::make_unique<char[]>(kLogTimeSize + size + endSize);
+      entry = longEntry.get();
+    }
+    std::memcpy(entry, time, kLogTimeSize);
+    std::memcpy(entry + kLogTimeSize, line, size + endSize);
+    appendToLog(entry, kLogTimeSize + size + endSize);
+  }
 }
 
 void printParagraph(ConsoleStream stream, const char* text) {

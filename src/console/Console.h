@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The program's console lines. A line goes out whole in one write or not at all, and printing
 // never makes the program wait: a line for a pipe that has no room for it is dropped, and a line
@@ -32,6 +33,13 @@ void printLines(ConsoleStream stream, const char* const (&lines)[kCount]) {
     printLine(stream, "%s", line);
   }
 }
+
+// With --log: from now on every line printed goes also to the file at path (UTF-8), appended,
+// with its local time first ("2027-01-01 07:58:00.123 "), in the same one write as a line that
+// goes to a file on disk, which never waits; where the program has no console (a service, a
+// program started without one), only there. false with why the file cannot be written; once
+// only.
+bool openLog(const char* path, std::string& why);
 
 // Prints the text as lines of at most 80 columns, broken at spaces, for a paragraph of help text
 // whose words differ from system to system.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "console/Console.h"
 
@@ -26,3 +27,10 @@ void writeWaiting(ConsoleStream stream, const char* data, std::size_t size);
 // Readies a stream's writing thread, at its start: it takes no signal of the program's (the
 // stops are another thread's to take).
 void prepareWritingThread();
+
+// The log's file: opened to append (made if it is not there), a whole line appended in one
+// write, and the local time of now as "YYYY-MM-DD HH:MM:SS.mmm " in 24 bytes and a zero.
+bool openLogFile(const char* path, std::string& why);
+void appendToLog(const char* data, std::size_t size);
+inline constexpr std::size_t kLogTimeSize = 24;
+void logTime(char (&text)[kLogTimeSize + 1]);

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 
 #include "console/ConsolePlatform.h"
 
@@ -87,4 +89,35 @@ void writeWaiting(ConsoleStream stream, const char* data, std::size_t size) {
     data += written;
     size -= static_cast<std::size_t>(written);
   }
+}
+
+namespace {
+int logFile = -1;
+}  // namespace
+
+bool openLogFile(const char* path, std::string& why) {
+  logFile = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (logFile < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void appendToLog(const char* data, std::size_t size) {
+  const ssize_t written = write(logFile, data, size);
+  static_cast<void>(written);  // a line the disk does not take is dropped, as the console's
+}
+
+void logTime(char (&text)[kLogTimeSize + 1]) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);  // 19 characters
+  const long milliseconds = now.tv_nsec / 1000000;
+  const char tail[] = {'.', static_cast<char>('0' + milliseconds / 100),
+                       static_cast<char>('0' + milliseconds / 10 % 10),
+                       static_cast<char>('0' + milliseconds % 10), ' ', '\0'};
+  std::memcpy(text + 19, tail, sizeof tail);
 }

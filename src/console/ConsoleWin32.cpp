@@ -1,7 +1,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "console/ConsolePlatform.h"
 
@@ -68,4 +70,47 @@ void writeWaiting(ConsoleStream stream, const char* data, std::size_t size) {
   }
   DWORD written = 0;
   WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
+}
+
+namespace {
+HANDLE logFile = INVALID_HANDLE_VALUE;
+}  // namespace
+
+bool openLogFile(const char* path, std::string& why) {
+  const int characters = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+  std::wstring wide(characters > 0 ? static_cast<std::size_t>(characters) : 1, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), characters);
+  // Others may read, follow and even remove it while it is written.
+  logFile = CreateFileW(wide.c_str(), FILE_APPEND_DATA,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (logFile == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    wchar_t text[256];
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       text, sizeof text / sizeof text[0], nullptr);
+    char reason[512];
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), reason,
+                                          sizeof reason, nullptr, nullptr);
+    why.assign(reason, bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) {
+      why.pop_back();
+    }
+    why += " (" + std::to_string(code) + ")";
+    return false;
+  }
+  return true;
+}
+
+void appendToLog(const char* data, std::size_t size) {
+  DWORD written = 0;
+  WriteFile(logFile, data, static_cast<DWORD>(size), &written, nullptr);
+}
+
+void logTime(char (&text)[kLogTimeSize + 1]) {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u ", local.wYear, local.wMonth,
+                local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
 }

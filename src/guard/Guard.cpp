@@ -22,6 +22,7 @@ Guard::Guard(UdpSender& destination, const GuardSettings& settings, std::uint32_
     : destination_(destination), settings_(settings), from_(from) {}
 
 void Guard::start(Clock::time_point now) {
+  nothingHeardAt_ = now + kNothingHeard;
   char after[64];
   std::snprintf(after, sizeof after,
                 settings_.failsafe.mode == Failsafe::Mode::Quiet
@@ -44,6 +45,7 @@ void Guard::start(Clock::time_point now) {
 }
 
 void Guard::take(const ReceivedDatagram& datagram, Clock::time_point now) {
+  heard_ = true;
   const SenderId sender = datagram.sender();
   if (from_ != 0 && sender.address != from_) {
     refusals_.refused(sender, Refusals::Why::NotFrom, datagram.size, followedText_, now);
@@ -182,6 +184,13 @@ Clock::duration Guard::period() const {
 }
 
 void Guard::tick(Clock::time_point now) {
+  if (!heard_ && now >= nothingHeardAt_) {
+    heard_ = true;
+    printLine(ConsoleStream::Error,
+              "Nothing heard on port %u for %lld s: a firewall may be keeping the frames out "
+              "(on Windows, README-Windows.txt says how to let them in)",
+              static_cast<unsigned>(settings_.port), static_cast<long long>(kNothingHeard.count()));
+  }
   if (state_ == State::Following &&
       now - lastFrame_ >= std::chrono::milliseconds(settings_.timeoutMs)) {
     state_ = State::Silent;
@@ -230,6 +239,9 @@ Clock::time_point Guard::nextDue() const {
   }
   if (sendingFailsafe_) {
     due = std::min(due, nextFailsafe_);
+  }
+  if (!heard_) {
+    due = std::min(due, nothingHeardAt_);
   }
   return due;
 }

@@ -35,6 +35,9 @@ class UdpSender;
 // lines a sender can cause (its coming, its silences, its return) are limited as the refusals
 // are (LineLimit).
 //
+// When not one datagram has come kNothingHeard after the start, it says so once, with the
+// firewall that may be the cause.
+//
 // Call start() once, then take() for each datagram and tick() whenever nextDue() has come; the
 // destination's sender and the settings outlive the guard.
 class Guard {
@@ -49,6 +52,9 @@ class Guard {
   // A new sender unheard for this long is counted afresh: twice the longest period a sender has.
   static constexpr std::chrono::seconds kCandidateReset{2};
   static constexpr std::size_t kCandidates = 16;
+  // After this long from the start with not one datagram heard, the guard says that a firewall
+  // may be keeping them out: a sender at any rate has sent hundreds by then.
+  static constexpr std::chrono::seconds kNothingHeard{10};
 
   // from is --from's address (network byte order), or 0 for any.
   Guard(UdpSender& destination, const GuardSettings& settings, std::uint32_t from);
@@ -58,7 +64,8 @@ class Guard {
   void start(Clock::time_point now);
   void take(const ReceivedDatagram& datagram, Clock::time_point now);
   void tick(Clock::time_point now);
-  // When tick() has something to do next: the silence's start, or the next failsafe frame.
+  // When tick() has something to do next: the silence's start, the next failsafe frame, or the
+  // moment to say that nothing was heard.
   Clock::time_point nextDue() const;
   // A stop from outside: the failsafe frame once more, with values, and the untold counts.
   void stopped(Clock::time_point now);
@@ -104,6 +111,8 @@ class Guard {
   Clock::duration latestPeriod_{};  // of the last window; zero before one closed
   Clock::duration restPeriod_{};    // of the last window in which nothing changed
   SenderTable<Candidate, kCandidates> candidates_;
+  bool heard_ = false;  // a datagram has come, or that none did was said
+  Clock::time_point nothingHeardAt_{};
   Refusals refusals_;
   FailureReport failures_;
   LineLimit states_;

@@ -29,6 +29,7 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   options.value("--from", settings.from);
   options.value("--timeout", timeout);
   options.value("--failsafe", failsafe);
+  options.value("--log", settings.log);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       settings.help = true;
@@ -117,6 +118,8 @@ void printGuardHelp(const char* program) {
       "                      a frame of 1500s with them), hold (the last frame again) or",
       "                      quiet (nothing, the default); channels axis0..axis7,",
       "                      button0..button15",
+      "  --log <file>        write every line also to this file, appended, each with its",
+      "                      time (only there, without a console)",
   };
   printLines(ConsoleStream::Output, kOptions);
   OptionParser::printOwnHelp(20);

@@ -26,6 +26,7 @@ struct GuardSettings {
   const char* from = nullptr;           // --from: the only sender's address it follows, or null
   int timeoutMs = kDefaultTimeoutMs;    // --timeout
   Failsafe failsafe;                    // --failsafe
+  const char* log = nullptr;            // --log: a file every line goes to also
   const char* destination = nullptr;    // where the frames go, as typed
   std::uint16_t destinationPort = 0;
   int frequency = 0;  // the failsafe frame's rate in Hz; 0: the stream's own at rest, or 50

@@ -13,6 +13,7 @@
 #include "net/DatagramSocket.h"
 #include "net/UdpSender.h"
 #include "options/NameWait.h"
+#include "options/OptionValues.h"
 #include "options/ProgramArguments.h"
 #include "stop/Stop.h"
 
@@ -72,6 +73,9 @@ int run(int argc, char* argv[]) {
   if (settings.version) {
     printLine(ConsoleStream::Output, "joystick-udp-guard %s", JOYSTICK_UDP_VERSION);
     return 0;
+  }
+  if (!takeLog(settings.log)) {
+    return 1;
   }
   // Names are waited for before the guard listens, so that nothing queues meanwhile to be
   // forwarded late.

@@ -53,6 +53,8 @@ void printHelp(const char* program) {
       "                  default: RC_CHANNELS_OVERRIDE's channels and MANUAL_CONTROL's",
       "                  axes and buttons as frames, the checksums checked, and the",
       "                  sender's ids, the heartbeat's age and the lost sequence numbers",
+      "  --log <file>    write every line the monitor says (not the frames) also to this",
+      "                  file, appended, each with its time",
   };
   printLines(ConsoleStream::Output, kLines);
   OptionParser::printOwnHelp(16);
@@ -307,6 +309,7 @@ int run(int argc, char* argv[], Requests& requests) {
   const char* portText = nullptr;
   const char* channelsText = nullptr;
   const char* recordPath = nullptr;
+  const char* logPath = nullptr;
   bool mavlinkOn = false;
   OptionParser options(program, "[options] [address]");
   options.flag("--gamepad", gamepadLayout);
@@ -314,6 +317,7 @@ int run(int argc, char* argv[], Requests& requests) {
   options.value("--channels", channelsText);
   options.value("--record", recordPath);
   options.flag("--mavlink", mavlinkOn);
+  options.value("--log", logPath);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       printHelp(program);
@@ -325,6 +329,9 @@ int run(int argc, char* argv[], Requests& requests) {
       return 1;
     case OptionParser::Outcome::Proceed:
       break;
+  }
+  if (!takeLog(logPath)) {
+    return 1;
   }
   std::uint16_t port = mavlinkOn ? kMavlinkPort : kDestinationPort;
   int channels = kFrameChannels;

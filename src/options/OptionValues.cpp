@@ -1,9 +1,9 @@
 #include "options/OptionValues.h"
 
 #include <algorithm>
+#include <string>
 
 #include "console/Console.h"
-
 #include "wire/FrameCodec.h"
 
 bool readWholeNumber(const char* text, long lowest, long highest, long& value) {
@@ -51,4 +51,13 @@ bool takeChannelCount(const char* text, int& channels) {
     return false;
   }
   return true;
+}
+
+bool takeLog(const char* path) {
+  std::string why;
+  if (path == nullptr || openLog(path, why)) {
+    return true;
+  }
+  printLine(ConsoleStream::Error, "Cannot write the log %s: %s", path, why.c_str());
+  return false;
 }

@@ -19,3 +19,7 @@ bool readChannelCount(const char* text, int& channels);
 // 24)"), the lines the programs share.
 bool takePort(const char* text, std::uint16_t& port);
 bool takeChannelCount(const char* text, int& channels);
+
+// --log's file, opened for every line from now on (openLog); null: none. false after saying
+// "Cannot write the log <file>: <reason>".
+bool takeLog(const char* path);

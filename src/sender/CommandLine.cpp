@@ -119,6 +119,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.value("--failsafe", failsafe);
   options.value("--safe-start", safeStart);
   options.value("--profile", settings.profile);
+  options.value("--log", settings.log);
   options.optional("--mavlink", kMessages, mavlink);
   options.value("--mavlink-id", mavlinkId);
   options.value("--mavlink-target", mavlinkTarget);
@@ -259,6 +260,8 @@ void printHelp(const char* program) {
       "                     expo, weight, offset, end points, a throttle on a spring",
       "                     stick, buttons as toggles and switches); with --list, which",
       "                     controllers match it and what each channel sends, drawn",
+      "  --log <file>       write every line also to this file, appended, each with its",
+      "                     time (only there, without a console)",
       "  --mavlink [manual] send each frame as one MAVLink 2 message, to port 14550",
       "                     by default, with a ground station's heartbeat once a",
       "                     second: RC_CHANNELS_OVERRIDE of the frame's first 18",

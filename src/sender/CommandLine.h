@@ -31,6 +31,7 @@ struct Settings {
   SafeStart safeStart;                    // --safe-start: the ranges before frames go live
   MavlinkChoice mavlink;                  // --mavlink and its --mavlink-... options
   const char* profile = nullptr;          // --profile: a file that shapes the frame
+  const char* log = nullptr;              // --log: a file every line goes to also
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   bool addressGiven = false;
   std::int32_t frequency = kDefaultFrequency;

@@ -13,6 +13,7 @@
 #include "net/UdpSender.h"
 #include "options/NameWait.h"
 #include "options/OptionParser.h"
+#include "options/OptionValues.h"
 #include "pacing/Pause.h"
 #include "pacing/PausePlatform.h"
 #include "pacing/SendLoops.h"
@@ -271,6 +272,9 @@ int run(int argc, char* argv[]) {
   if (settings.action == Action::Version) {
     printLine(ConsoleStream::Output, "joystick-udp %s", JOYSTICK_UDP_VERSION);
     return 0;
+  }
+  if (!takeLog(settings.log)) {
+    return 1;
   }
   // A profile is read first: one at fault ends the run before anything goes out.
   Profile profile;

@@ -210,6 +210,21 @@ std::vector<Got> operator+(std::vector<Got> a, const std::vector<Got>& b) {
 INSTANTIATE_TEST_SUITE_P(
     Events, Timeline,
     ::testing::Values(
+        // Not one datagram in 10 s: the firewall is said once; one datagram, even a refused one,
+        // shows that the port is open.
+        TimelineCase{"SaysNothingHeardOnce",
+                     {},
+                     {look(9999), look(10000), look(30000)},
+                     {},
+                     "",
+                     "Nothing heard on port 1066 for 10 s: a firewall may be keeping the frames "
+                     "out (on Windows, README-Windows.txt says how to let them in)\n"},
+        TimelineCase{"HeardSomething",
+                     {},
+                     {bytes(9000, 3), look(10000), look(30000)},
+                     {},
+                     "",
+                     "Not forwarded from 127.0.0.1:40000: 3 bytes, no frame\n"},
         // A sender is followed once two frames show a stream; from then on each frame goes out
         // at once.
         TimelineCase{"FollowsAStreamFromItsSecondFrame",
