@@ -25,6 +25,9 @@ LineQueues& queues() {
 
 // Set once, by openLog(), before lines from other threads can come.
 std::atomic<bool> logging{false};
+// While a WholeAnswer lives: how long a line waits for room in its queue.
+std::atomic<int> answers{0};
+constexpr std::chrono::milliseconds kAnswerPatience{1000};
 
 void deliver(ConsoleStream stream, const char* line, std::size_t size) {
   switch (routeOf(stream)) {
@@ -33,11 +36,14 @@ void deliver(ConsoleStream stream, const char* line, std::size_t size) {
       if (queues().empty(stream)) {
         writeNow(stream, line, size);
       } else {
-        queues().push(stream, line, size);
+        queues().push(stream, line, size,
+                      answers > 0 ? kAnswerPatience : std::chrono::milliseconds(0));
       }
       break;
     case LineRoute::Queued:
-      queues().push(stream, line, size);  // dropped when the queue is full
+      // Dropped when the queue is full, but for a whole answer, which waits a while for room.
+      queues().push(stream, line, size,
+                    answers > 0 ? kAnswerPatience : std::chrono::milliseconds(0));
       break;
     case LineRoute::Nowhere:
       break;
@@ -46,6 +52,10 @@ void deliver(ConsoleStream stream, const char* line, std::size_t size) {
 }  // namespace
 
 void prepareConsole() { preparePlatformConsole(); }
+
+WholeAnswer::WholeAnswer() { ++answers; }
+
+WholeAnswer::~WholeAnswer() { --answers; }
 
 bool openLog(const char* path, std::string& why) {
   if (!openLogFile(path, why)) {

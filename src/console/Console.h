@@ -26,6 +26,17 @@ void printLine(ConsoleStream stream, const char* format, ...)
 #endif
     ;
 
+// While one lives, what is printed is a whole answer that the stream never waits for (--help,
+// --list): a line that finds its stream's queue full waits for room, a second at most, rather
+// than being dropped. Make one on the program's thread before such an answer.
+class WholeAnswer {
+ public:
+  WholeAnswer();
+  ~WholeAnswer();
+  WholeAnswer(const WholeAnswer&) = delete;
+  WholeAnswer& operator=(const WholeAnswer&) = delete;
+};
+
 // Prints each of the lines as it stands, for a block of help text.
 template <std::size_t kCount>
 void printLines(ConsoleStream stream, const char* const (&lines)[kCount]) {

@@ -116,8 +116,11 @@ void logTime(char (&text)[kLogTimeSize + 1]) {
   localtime_r(&now.tv_sec, &local);
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);  // 19 characters
   const long milliseconds = now.tv_nsec / 1000000;
-  const char tail[] = {'.', static_cast<char>('0' + milliseconds / 100),
+  const char tail[] = {'.',
+                       static_cast<char>('0' + milliseconds / 100),
                        static_cast<char>('0' + milliseconds / 10 % 10),
-                       static_cast<char>('0' + milliseconds % 10), ' ', '\0'};
+                       static_cast<char>('0' + milliseconds % 10),
+                       ' ',
+                       '\0'};
   std::memcpy(text + 19, tail, sizeof tail);
 }

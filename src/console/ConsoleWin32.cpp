@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/ConsolePlatform.h"
+#include "console/WindowsText.h"
 
 // The C runtime wrote text mode's line ends; the lines go to the handles directly now.
 const char* const kLineEnd = "\r\n";
@@ -77,27 +78,12 @@ HANDLE logFile = INVALID_HANDLE_VALUE;
 }  // namespace
 
 bool openLogFile(const char* path, std::string& why) {
-  const int characters = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-  std::wstring wide(characters > 0 ? static_cast<std::size_t>(characters) : 1, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), characters);
   // Others may read, follow and even remove it while it is written.
-  logFile = CreateFileW(wide.c_str(), FILE_APPEND_DATA,
+  logFile = CreateFileW(wideText(path).c_str(), FILE_APPEND_DATA,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (logFile == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    wchar_t text[256];
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                       text, sizeof text / sizeof text[0], nullptr);
-    char reason[512];
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), reason,
-                                          sizeof reason, nullptr, nullptr);
-    why.assign(reason, bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) {
-      why.pop_back();
-    }
-    why += " (" + std::to_string(code) + ")";
+    why = systemReason(GetLastError());
     return false;
   }
   return true;

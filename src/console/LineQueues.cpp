@@ -6,10 +6,12 @@
 
 #include "console/ConsolePlatform.h"
 
-bool LineQueues::push(ConsoleStream stream, const char* data, std::size_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
+bool LineQueues::push(ConsoleStream stream, const char* data, std::size_t size,
+                      std::chrono::milliseconds patience) {
+  std::unique_lock<std::mutex> lock(mutex_);
   Queue& queue = queues_[index(stream)];
-  if (queue.count == kSlots) {
+  if (queue.count == kSlots &&
+      !changed_.wait_for(lock, patience, [&queue] { return queue.count < kSlots; })) {
     return false;
   }
   Slot& slot = queue.slots[(queue.first + queue.count) % kSlots];

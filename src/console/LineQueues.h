@@ -27,8 +27,10 @@ class LineQueues {
   LineQueues(const LineQueues&) = delete;
   LineQueues& operator=(const LineQueues&) = delete;
 
-  // Queues a copy of the line; false when the stream's queue is full.
-  bool push(ConsoleStream stream, const char* data, std::size_t size);
+  // Queues a copy of the line; false when the stream's queue is full, or, with patience, when
+  // it stayed full for that long.
+  bool push(ConsoleStream stream, const char* data, std::size_t size,
+            std::chrono::milliseconds patience = std::chrono::milliseconds(0));
 
   bool empty(ConsoleStream stream);
 

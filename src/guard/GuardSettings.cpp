@@ -30,6 +30,9 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   options.value("--timeout", timeout);
   options.value("--failsafe", failsafe);
   options.value("--log", settings.log);
+  options.flag("--service", settings.service);
+  options.flag("--install-service", settings.installService);
+  options.flag("--remove-service", settings.removeService);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       settings.help = true;
@@ -41,6 +44,9 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
       return false;
     case OptionParser::Outcome::Proceed:
       break;
+  }
+  if (settings.removeService) {
+    return true;  // the service goes, whatever it ran with
   }
   settings.port = kDestinationPort;
   if (!takePort(port, settings.port) || !takeChannelCount(channels, settings.channels)) {
@@ -118,8 +124,17 @@ void printGuardHelp(const char* program) {
       "                      a frame of 1500s with them), hold (the last frame again) or",
       "                      quiet (nothing, the default); channels axis0..axis7,",
       "                      button0..button15",
-      "  --log <file>        write every line also to this file, appended, each with its",
-      "                      time (only there, without a console)",
+      "  --log <file>        write every line also to this file, appended, each with",
+      "                      its time (only there, without a console)",
+      "  --install-service   Windows: install the guard as the service",
+      "                      joystick-udp-guard with the rest of this command line (its",
+      "                      options, address, port and frequency), starting with",
+      "                      Windows and again 2 s after a failure, its lines in --log's",
+      "                      file (by default",
+      "                      %ProgramData%\\joystick-udp\\joystick-udp-guard.log), and",
+      "                      start it; run from an administrator's command prompt",
+      "  --remove-service    Windows: stop the service and remove it",
+      "  --service           what the service manager runs the guard with",
   };
   printLines(ConsoleStream::Output, kOptions);
   OptionParser::printOwnHelp(20);

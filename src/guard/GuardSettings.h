@@ -27,6 +27,9 @@ struct GuardSettings {
   int timeoutMs = kDefaultTimeoutMs;    // --timeout
   Failsafe failsafe;                    // --failsafe
   const char* log = nullptr;            // --log: a file every line goes to also
+  bool service = false;                 // --service: run under Windows' service manager
+  bool installService = false;          // --install-service: install it with the rest, and end
+  bool removeService = false;           // --remove-service: remove it, and end
   const char* destination = nullptr;    // where the frames go, as typed
   std::uint16_t destinationPort = 0;
   int frequency = 0;  // the failsafe frame's rate in Hz; 0: the stream's own at rest, or 50

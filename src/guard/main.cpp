@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
 #include "guard/Guard.h"
 #include "guard/GuardSettings.h"
+#include "guard/Service.h"
 #include "net/AddressLookup.h"
 #include "net/DatagramSocket.h"
 #include "net/UdpSender.h"
@@ -61,22 +63,9 @@ bool comesBack(const GuardSettings& settings, const UdpSender& destination) {
   return destination.address() == listen || (listen == 0 && isLocalAddress(destination.address()));
 }
 
-int run(int argc, char* argv[]) {
-  GuardSettings settings;
-  if (!parseGuardCommandLine(argc, argv, settings)) {
-    return 1;
-  }
-  if (settings.help) {
-    printGuardHelp(settings.program);
-    return 0;
-  }
-  if (settings.version) {
-    printLine(ConsoleStream::Output, "joystick-udp-guard %s", JOYSTICK_UDP_VERSION);
-    return 0;
-  }
-  if (!takeLog(settings.log)) {
-    return 1;
-  }
+// The guard's run, to its end: with a stop from outside, by the stop, except under the service
+// manager, which is told the status.
+int guard(const GuardSettings& settings) {
   // Names are waited for before the guard listens, so that nothing queues meanwhile to be
   // forwarded late.
   std::uint32_t from = 0;
@@ -115,7 +104,7 @@ int run(int argc, char* argv[]) {
     return 1;
   }
   // From here on a stop sends the failsafe frame before the guard ends.
-  Stop stop(Stop::Exit::BySignal);
+  Stop stop(settings.service ? Stop::Exit::WithStatus : Stop::Exit::BySignal);
   Guard guard(destination, settings, from);
   guard.start(Clock::now());
   SenderId preferred;
@@ -142,7 +131,47 @@ int run(int argc, char* argv[]) {
   }
   guard.stopped(Clock::now());
   finishConsole();
-  stop.exitByStop();
+  if (!settings.service) {
+    stop.exitByStop();
+  }
+  stop.over(0);
+  return 0;
+}
+
+int run(int argc, char* argv[]) {
+  GuardSettings settings;
+  if (!parseGuardCommandLine(argc, argv, settings)) {
+    return 1;
+  }
+  if (settings.help) {
+    const WholeAnswer whole;
+    printGuardHelp(settings.program);
+    return 0;
+  }
+  if (settings.version) {
+    printLine(ConsoleStream::Output, "joystick-udp-guard %s", JOYSTICK_UDP_VERSION);
+    return 0;
+  }
+  if (settings.removeService) {
+    return removeService();
+  }
+  if (settings.installService) {
+    // The service runs with the rest of the command line, read and found good just now.
+    std::vector<std::string> kept;
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]) != "--install-service") {
+        kept.emplace_back(argv[i]);
+      }
+    }
+    return installService(kept);
+  }
+  if (!takeLog(settings.log)) {
+    return 1;
+  }
+  if (settings.service) {
+    return runAsService([&settings] { return guard(settings); });
+  }
+  return guard(settings);
 }
 
 }  // namespace

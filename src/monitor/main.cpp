@@ -319,9 +319,11 @@ int run(int argc, char* argv[], Requests& requests) {
   options.flag("--mavlink", mavlinkOn);
   options.value("--log", logPath);
   switch (options.parse(argc, argv)) {
-    case OptionParser::Outcome::Help:
+    case OptionParser::Outcome::Help: {
+      const WholeAnswer whole;
       printHelp(program);
       return 0;
+    }
     case OptionParser::Outcome::Version:
       printLine(ConsoleStream::Output, "joystick-udp-monitor %s", JOYSTICK_UDP_VERSION);
       return 0;

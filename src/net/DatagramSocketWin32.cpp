@@ -6,24 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "console/WindowsText.h"
 #include "net/AddressLookup.h"
 #include "net/DatagramSocket.h"
 
 namespace {
 
 // The system's words for a Windows Sockets error code, on one line.
-std::string reasonFor(int code) {
-  char text[256] = "";
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
-  std::string reason(text, length);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == '.' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "error " + std::to_string(code) : reason;
-}
+std::string reasonFor(int code) { return systemReason(static_cast<unsigned long>(code)); }
 
 }  // namespace
 

@@ -61,3 +61,8 @@ bool takeLog(const char* path) {
   printLine(ConsoleStream::Error, "Cannot write the log %s: %s", path, why.c_str());
   return false;
 }
+
+int sayWindowsOnly(const char* option, const char* onLinux) {
+  printLine(ConsoleStream::Error, "Option %s is for Windows: on Linux %s", option, onLinux);
+  return 1;
+}

@@ -23,3 +23,7 @@ bool takeChannelCount(const char* text, int& channels);
 // --log's file, opened for every line from now on (openLog); null: none. false after saying
 // "Cannot write the log <file>: <reason>".
 bool takeLog(const char* path);
+
+// An option that only Windows has, given on Linux: says so, and what does its job there
+// ("the package's joystick-udp.service runs the sender, ..."); 1, the status.
+int sayWindowsOnly(const char* option, const char* onLinux);

@@ -13,3 +13,11 @@ std::vector<std::string> programArguments(int argc, char* argv[]);
 // them, and returns its status: the monitor's and the guard's main().
 int runWithProgramArguments(int argc, char* argv[],
                             const std::function<int(int argc, char* argv[])>& run);
+
+// This program's own file, as a full path in UTF-8 (for a command line that starts it again).
+std::string programPath();
+
+// The arguments as one command line that this system's reading of a command line gives back
+// exactly: on Windows each quoted by the rules of CommandLineToArgvW (backslashes doubled before
+// a quote), on Linux as a shell's words.
+std::string commandLineOf(const std::vector<std::string>& arguments);

@@ -7,33 +7,16 @@
 #include <string>
 #include <thread>
 
+#include "console/WindowsText.h"
 #include "record/FileAccess.h"
 
 namespace {
 
 // The path as Windows' wide calls take it.
-std::wstring widePath(const char* path) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-  std::wstring wide(size > 0 ? static_cast<std::size_t>(size) : 1, L'\0');
-  if (size > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), size);
-  }
-  return wide;
-}
+std::wstring widePath(const char* path) { return wideText(path); }
 
 // The system's words for the last error, on one line.
-std::string lastReason() {
-  const DWORD code = GetLastError();
-  char text[256] = "";
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, text, sizeof text, nullptr);
-  std::string reason(text, length);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == '.' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "error " + std::to_string(code) : reason;
-}
+std::string lastReason() { return systemReason(GetLastError()); }
 
 HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 

@@ -120,6 +120,9 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.value("--safe-start", safeStart);
   options.value("--profile", settings.profile);
   options.value("--log", settings.log);
+  options.flag("--no-window", settings.noWindow);
+  options.flag("--install-logon", settings.installLogon);
+  options.flag("--remove-logon", settings.removeLogon);
   options.optional("--mavlink", kMessages, mavlink);
   options.value("--mavlink-id", mavlinkId);
   options.value("--mavlink-target", mavlinkTarget);
@@ -138,6 +141,16 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   }
   if (list) {
     settings.action = Action::List;
+  }
+  if (settings.installLogon) {
+    settings.action = Action::InstallLogon;
+  }
+  if (settings.removeLogon) {
+    settings.action = Action::RemoveLogon;
+  }
+  if (settings.noWindow && settings.log == nullptr && !settings.installLogon) {
+    printLine(ConsoleStream::Error, "Option --no-window goes with --log, where its lines go");
+    return false;
   }
   if (!takePort(port, settings.port) || !takeChannelCount(channels, settings.channels)) {
     return false;
@@ -262,6 +275,12 @@ void printHelp(const char* program) {
       "                     controllers match it and what each channel sends, drawn",
       "  --log <file>       write every line also to this file, appended, each with its",
       "                     time (only there, without a console)",
+      "  --no-window        Windows: leave the console window, which closes; the lines",
+      "                     go to --log's file only",
+      "  --install-logon    Windows: start at each logon of this user, with the rest of",
+      "                     this command line and --no-window, --reconnect and --log",
+      "                     (by default %LOCALAPPDATA%\\joystick-udp\\joystick-udp.log)",
+      "  --remove-logon     Windows: start at logon no more",
       "  --mavlink [manual] send each frame as one MAVLink 2 message, to port 14550",
       "                     by default, with a ground station's heartbeat once a",
       "                     second: RC_CHANNELS_OVERRIDE of the frame's first 18",

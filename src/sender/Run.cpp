@@ -22,6 +22,7 @@
 #include "record/Recorder.h"
 #include "record/RecordingPlayer.h"
 #include "sender/CommandLine.h"
+#include "sender/Logon.h"
 #include "sender/MavlinkLink.h"
 #include "sender/ProfileSetup.h"
 #include "sender/SafeStartSource.h"
@@ -266,6 +267,7 @@ int run(int argc, char* argv[]) {
     return 1;
   }
   if (settings.action == Action::Help) {
+    const WholeAnswer whole;
     printHelp(settings.program);
     return 0;
   }
@@ -273,7 +275,20 @@ int run(int argc, char* argv[]) {
     printLine(ConsoleStream::Output, "joystick-udp %s", JOYSTICK_UDP_VERSION);
     return 0;
   }
-  if (!takeLog(settings.log)) {
+  if (settings.action == Action::RemoveLogon) {
+    return removeLogon();
+  }
+  if (settings.action == Action::InstallLogon) {
+    // The start runs with the rest of the command line, read and found good just now.
+    std::vector<std::string> kept;
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]) != "--install-logon") {
+        kept.emplace_back(argv[i]);
+      }
+    }
+    return installLogon(kept);
+  }
+  if (!takeLog(settings.log) || (settings.noWindow && !leaveConsoleWindow())) {
     return 1;
   }
   // A profile is read first: one at fault ends the run before anything goes out.
@@ -290,6 +305,7 @@ int run(int argc, char* argv[]) {
     controllers = controllerChoices(profile, *shaper, settings.joystick);
   }
   if (settings.action == Action::List) {
+    const WholeAnswer whole;
     JoystickReader reader;
     std::vector<int> matched;
     const bool listed = reader.list(controllers, matched);

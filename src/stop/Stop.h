@@ -63,6 +63,12 @@ class Stop {
   // monitor's suspension and resizing). Safe in a signal handler.
   static void wake();
 
+  // A stop that comes another way than the system's stops above: Windows' service manager's stop
+  // and shutdown, which reach the program's own handler. Marks it as a handler marks a stop, and
+  // true; false while no Stop lives, when there is nothing to finish and the caller ends the
+  // program itself.
+  static bool request();
+
   // BySignal, once the run's last things are done after a stop: ends the process by the stop.
   [[noreturn]] void exitByStop() const;
 

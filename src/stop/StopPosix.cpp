@@ -198,6 +198,11 @@ void Stop::wake() {
   errno = saved;
 }
 
+bool Stop::request() {
+  mark(SIGTERM);
+  return true;
+}
+
 void Stop::exitByStop() const {
   const int signal = first.load();
   struct sigaction standard {};

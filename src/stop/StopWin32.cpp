@@ -176,6 +176,14 @@ void Stop::clearWake() const {
 
 void Stop::wake() { SetEvent(wakeEvent); }
 
+bool Stop::request() {
+  if (!alive) {
+    return false;
+  }
+  mark(CTRL_SHUTDOWN_EVENT);
+  return true;
+}
+
 void Stop::exitByStop() const {
   // The handler that marked the stop lets Windows end the process, with its own status.
   SetEvent(overEvent);

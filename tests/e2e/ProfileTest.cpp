@@ -14,6 +14,7 @@
 #include "e2e/ProgramRunner.h"
 #include "e2e/RecordingLines.h"
 #include "e2e/SenderLines.h"
+#include "support/Lines.h"
 #include "support/TemporaryFile.h"
 #include "support/TestPad.h"
 #include "support/Utf16.h"
@@ -416,5 +417,49 @@ TEST(Profile, ShippedProfilesFindTheirControllers) {
   }();
   EXPECT_EQ(first, (Frame{1500, 1500, 1000, 1500, 1165, 1000, 1000, 1500}));
 }
+
+}  // namespace
+
+namespace {
+
+struct AnswerCase {
+  const char* what;
+  std::vector<std::string> arguments;
+};
+
+class WholeAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+// An answer far longer than a console's queue of lines (the help, a profile's curves) reaches a
+// terminal whole, as it reaches a pipe: no line of it is dropped.
+TEST_P(WholeAnswers, ReachATerminalWhole) {
+  const AnswerCase& c = GetParam();
+  const std::vector<std::string> devices = {"VJOY_DEVICES=" + pad(4, 12, 1, "Stick") + ";" +
+                                            pad(5, 14, 0, "Throttle") + ";" +
+                                            pad(3, 8, 1, "Rudder Pedals")};
+  RunOptions piped;
+  piped.arguments = c.arguments;
+  piped.environment = devices;
+  const RunResult run = runProgram(piped);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_GT(lines.size(), 80u);
+  std::vector<std::string> command{JOYSTICK_UDP};
+  command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+  BackgroundProcess shown(command, BackgroundProcess::Output::Terminal,
+                          withVirtualJoysticks(devices));
+  EXPECT_TRUE(shown.waitForText(lines.back()));
+  std::vector<std::string> onTerminal = linesOf(shown.stop(SIGTERM).out);
+  for (std::string& line : onTerminal) {
+    line.erase(line.find_last_not_of('\r') + 1);  // the terminal ends lines with CR LF
+  }
+  EXPECT_EQ(onTerminal, lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WholeAnswers,
+                         ::testing::Values(AnswerCase{"Help", {"--help"}},
+                                           AnswerCase{"ProfileCurves",
+                                                      {"--list", "--profile",
+                                                       EXAMPLES "/profile-hotas.txt"}}),
+                         [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace

@@ -572,6 +572,13 @@ const std::string kMonitorHelp =
     " [options] [address]\n"
     "Shows what arrives on UDP port 1066 of a local IPv4 address (default 127.0.0.1;\n";
 
+const std::string kSenderService =
+    "on Linux the package's joystick-udp.service runs the sender, with its arguments in "
+    "/etc/default/joystick-udp\n";
+const std::string kGuardService =
+    "on Linux the package's joystick-udp-guard.service runs the guard, with its arguments in "
+    "/etc/default/joystick-udp-guard\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, OptionGrammar,
     ::testing::Values(
@@ -676,7 +683,77 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     true,
-                    "Invalid address: --help\n"}),
+                    "Invalid address: --help\n"},
+        GrammarCase{"InstallLogon",
+                    JOYSTICK_UDP,
+                    {"--install-logon", "127.20.45.1"},
+                    1,
+                    "",
+                    true,
+                    "Option --install-logon is for Windows: " + kSenderService},
+        GrammarCase{"RemoveLogon",
+                    JOYSTICK_UDP,
+                    {"--remove-logon"},
+                    1,
+                    "",
+                    true,
+                    "Option --remove-logon is for Windows: " + kSenderService},
+        GrammarCase{"NoWindow",
+                    JOYSTICK_UDP,
+                    {"--no-window", "--log", "/dev/null", "127.20.45.1"},
+                    1,
+                    "",
+                    true,
+                    "Option --no-window is for Windows: " + kSenderService},
+        GrammarCase{"NoWindowWithoutLog",
+                    JOYSTICK_UDP,
+                    {"--no-window", "127.20.45.1"},
+                    1,
+                    "",
+                    true,
+                    "Option --no-window goes with --log, where its lines go\n"},
+        GrammarCase{"InstallService",
+                    JOYSTICK_UDP_GUARD,
+                    {"--install-service", "127.20.45.1", "5501"},
+                    1,
+                    "",
+                    true,
+                    "Option --install-service is for Windows: " + kGuardService},
+        GrammarCase{"RemoveService",
+                    JOYSTICK_UDP_GUARD,
+                    {"--remove-service"},
+                    1,
+                    "",
+                    true,
+                    "Option --remove-service is for Windows: " + kGuardService},
+        GrammarCase{"Service",
+                    JOYSTICK_UDP_GUARD,
+                    {"--service", "127.20.45.1", "5501"},
+                    1,
+                    "",
+                    true,
+                    "Option --service is for Windows: " + kGuardService},
+        GrammarCase{"SenderLog",
+                    JOYSTICK_UDP,
+                    {"--log", "/nonexistent/run.log", "127.20.45.1"},
+                    1,
+                    "",
+                    true,
+                    "Cannot write the log /nonexistent/run.log: No such file or directory\n"},
+        GrammarCase{"GuardLog",
+                    JOYSTICK_UDP_GUARD,
+                    {"--log", "/nonexistent/run.log", "127.20.45.1", "5501"},
+                    1,
+                    "",
+                    true,
+                    "Cannot write the log /nonexistent/run.log: No such file or directory\n"},
+        GrammarCase{"MonitorLog",
+                    JOYSTICK_UDP_MONITOR,
+                    {"--log", "/", "127.20.45.2"},
+                    1,
+                    "",
+                    true,
+                    "Cannot write the log /: Is a directory\n"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 // Two pads alike share a GUID; the index tells them apart. Nothing is sent.
@@ -958,6 +1035,26 @@ TEST(ProgramRunner, GivesTheChildTheTestsSettingsOnly) {
   EXPECT_EQ(has("ASAN_OPTIONS=inside=1"), 1);
   EXPECT_EQ(has("VJOY_AXES=1"), 1);
   EXPECT_EQ(has("JOYSTICK_UDP_RUNNER_TEST=kept"), 1);
+}
+
+// Every line goes to the log too, each with its local time, appended to what it held.
+TEST(Program, WritesEveryLineToItsLog) {
+  const TemporaryFile log("held before\n");
+  RunOptions options;
+  options.arguments = {"--log", log.path(), "127.20.45.3", "1000"};
+  options.environment = testPad(5);
+  options.receiveOn = "127.20.45.3";
+  const RunResult run = runProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> logged = linesOf(log.contents());
+  ASSERT_EQ(logged.size(), linesOf(run.out).size() + 1) << log.contents();
+  EXPECT_EQ(logged.front(), "held before");
+  const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+  for (std::size_t i = 1; i < logged.size(); ++i) {
+    std::smatch time;
+    ASSERT_TRUE(std::regex_search(logged[i], time, stamped) && time.position(0) == 0) << logged[i];
+    EXPECT_EQ(logged[i].substr(24), linesOf(run.out)[i - 1]);
+  }
 }
 
 }  // namespace

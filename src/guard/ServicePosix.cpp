@@ -1,0 +1,16 @@
+#include "guard/Service.h"
+#include "options/OptionValues.h"
+
+namespace {
+constexpr const char* kOnLinux =
+    "the package's joystick-udp-guard.service runs the guard, with its arguments in "
+    "/etc/default/joystick-udp-guard";
+}  // namespace
+
+int runAsService(const std::function<int()>&) { return sayWindowsOnly("--service", kOnLinux); }
+
+int installService(const std::vector<std::string>&) {
+  return sayWindowsOnly("--install-service", kOnLinux);
+}
+
+int removeService() { return sayWindowsOnly("--remove-service", kOnLinux); }

@@ -1,0 +1,321 @@
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "console/WindowsText.h"
+#include "guard/Service.h"
+#include "options/ProgramArguments.h"
+#include "stop/Stop.h"
+
+namespace {
+
+constexpr wchar_t kName[] = L"joystick-udp-guard";
+constexpr wchar_t kDisplayName[] = L"joystick-udp guard";
+constexpr wchar_t kAccount[] = L"NT AUTHORITY\\LocalService";
+// As the Linux unit restarts the guard: 2 s after a failure, giving up after 20 within a minute.
+constexpr DWORD kRestartDelayMs = 2000;
+constexpr DWORD kRestarts = 20;
+constexpr DWORD kFailureWindowSeconds = 60;
+
+std::wstring wide(const std::string& text) { return wideText(text); }
+std::string narrow(const std::wstring& text) { return utf8Text(text); }
+
+// The system's words for an error, and its code; with what to do where it is a matter of rights.
+std::string reasonOf(DWORD code) {
+  std::string reason = systemReason(code) + " (" + std::to_string(code) + ")";
+  if (code == ERROR_ACCESS_DENIED) {
+    reason += "; run it from a command prompt opened as administrator";
+  }
+  return reason;
+}
+
+// Closes a service manager's handle at the end of its scope.
+struct Handle {
+  explicit Handle(SC_HANDLE opened) : handle(opened) {}
+  ~Handle() {
+    if (handle != nullptr) {
+      CloseServiceHandle(handle);
+    }
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  SC_HANDLE handle;
+};
+
+// --- Under the service manager -------------------------------------------------------------
+
+SERVICE_STATUS_HANDLE statusHandle = nullptr;
+const std::function<int()>* serviceRun = nullptr;
+int runStatus = 1;
+
+void report(DWORD state, int status = 0) {
+  static DWORD checkPoint = 0;
+  SERVICE_STATUS now{};
+  now.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  now.dwCurrentState = state;
+  now.dwControlsAccepted =
+      state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+  // A status other than 0 is a failure, which the manager's failure actions answer.
+  now.dwWin32ExitCode = status == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
+  now.dwServiceSpecificExitCode = static_cast<DWORD>(status);
+  const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
+  now.dwCheckPoint = pending ? ++checkPoint : 0;
+  now.dwWaitHint = pending ? static_cast<DWORD>(Stop::kPatience.count()) : 0;
+  SetServiceStatus(statusHandle, &now);
+}
+
+// On the manager's thread. A stop before the guard has anything to finish ends it at once.
+DWORD WINAPI onControl(DWORD control, DWORD, void*, void*) {
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+      report(SERVICE_STOP_PENDING);
+      if (!Stop::request()) {
+        finishConsole();
+        report(SERVICE_STOPPED);
+        ExitProcess(0);
+      }
+      return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+      return NO_ERROR;
+    default:
+      return ERROR_CALL_NOT_IMPLEMENTED;
+  }
+}
+
+void WINAPI serviceMain(DWORD, LPWSTR*) {
+  statusHandle = RegisterServiceCtrlHandlerExW(kName, onControl, nullptr);
+  if (statusHandle == nullptr) {
+    return;
+  }
+  report(SERVICE_RUNNING);
+  runStatus = (*serviceRun)();
+  finishConsole();
+  report(SERVICE_STOPPED, runStatus);
+}
+
+// --- Installing ------------------------------------------------------------------------------
+
+// The folder of the service's log, made where it is not, which LocalService may write in.
+bool prepareLogFolder(const std::wstring& folder, std::string& why) {
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    why = reasonOf(GetLastError());
+    return false;
+  }
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  DWORD sidSize = sizeof sid;
+  if (!CreateWellKnownSid(WinLocalServiceSid, nullptr, sid, &sidSize)) {
+    why = reasonOf(GetLastError());
+    return false;
+  }
+  EXPLICIT_ACCESSW access{};
+  access.grfAccessPermissions = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+  access.grfAccessMode = GRANT_ACCESS;
+  access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+  access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid);
+  PACL before = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  DWORD code = GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                     nullptr, nullptr, &before, nullptr, &descriptor);
+  PACL after = nullptr;
+  if (code == ERROR_SUCCESS) {
+    code = SetEntriesInAclW(1, &access, before, &after);
+  }
+  if (code == ERROR_SUCCESS) {
+    std::wstring path = folder;
+    code = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                 nullptr, after, nullptr);
+  }
+  LocalFree(after);
+  LocalFree(descriptor);
+  if (code != ERROR_SUCCESS) {
+    why = reasonOf(code);
+    return false;
+  }
+  return true;
+}
+
+std::wstring fullPath(const std::string& path) {
+  const std::wstring given = wide(path);
+  wchar_t full[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameW(given.c_str(), sizeof full / sizeof full[0], full, nullptr);
+  return length > 0 && length < sizeof full / sizeof full[0] ? std::wstring(full, length) : given;
+}
+
+// Restarts 2 s after each failure, up to kRestarts within the window, then no more.
+bool setFailureActions(SC_HANDLE service) {
+  std::vector<SC_ACTION> actions(kRestarts, SC_ACTION{SC_ACTION_RESTART, kRestartDelayMs});
+  actions.push_back(SC_ACTION{SC_ACTION_NONE, 0});
+  SERVICE_FAILURE_ACTIONSW failure{};
+  failure.dwResetPeriod = kFailureWindowSeconds;
+  failure.cActions = static_cast<DWORD>(actions.size());
+  failure.lpsaActions = actions.data();
+  return ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure) != FALSE;
+}
+
+// A status other than 0 counts as a failure, as a crash does.
+bool setFailureOnStatus(SC_HANDLE service) {
+  SERVICE_FAILURE_ACTIONS_FLAG onStatus{TRUE};
+  return ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onStatus) != FALSE;
+}
+
+bool running(SC_HANDLE service) {
+  SERVICE_STATUS status{};
+  return QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED;
+}
+
+}  // namespace
+
+int runAsService(const std::function<int()>& run) {
+  serviceRun = &run;
+  static wchar_t name[] = L"joystick-udp-guard";
+  const SERVICE_TABLE_ENTRYW table[] = {{name, serviceMain}, {nullptr, nullptr}};
+  if (!StartServiceCtrlDispatcherW(table)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
+      printLine(ConsoleStream::Error,
+                "Option --service is the service manager's: it runs the guard so once "
+                "--install-service has installed it");
+    } else {
+      printLine(ConsoleStream::Error, "Cannot run as a service: %s", reasonOf(code).c_str());
+    }
+    return 1;
+  }
+  return runStatus;
+}
+
+int installService(const std::vector<std::string>& guardArguments) {
+  std::vector<std::string> command{programPath(), "--service"};
+  std::wstring log;
+  for (std::size_t i = 0; i < guardArguments.size(); ++i) {
+    const bool logFile = i > 0 && guardArguments[i - 1] == "--log";
+    if (logFile) {
+      // The service starts in the system's folder: a relative path is made whole here.
+      log = fullPath(guardArguments[i]);
+    }
+    command.push_back(logFile ? narrow(log) : guardArguments[i]);
+  }
+  if (log.empty()) {
+    wchar_t data[MAX_PATH * 2];
+    const DWORD length =
+        GetEnvironmentVariableW(L"ProgramData", data, sizeof data / sizeof data[0]);
+    const std::wstring folder =
+        (length > 0 && length < sizeof data / sizeof data[0] ? std::wstring(data, length)
+                                                             : std::wstring(L"C:\\ProgramData")) +
+        L"\\joystick-udp";
+    std::string why;
+    if (!prepareLogFolder(folder, why)) {
+      printLine(ConsoleStream::Error, "Cannot make the service's log folder %s: %s",
+                narrow(folder).c_str(), why.c_str());
+      return 1;
+    }
+    log = folder + L"\\joystick-udp-guard.log";
+    command.insert(command.begin() + 2, {"--log", narrow(log)});
+  }
+  const std::string line = commandLineOf(command);
+  const std::wstring wideLine = wide(line);
+  const Handle manager(
+      OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
+  if (manager.handle == nullptr) {
+    printLine(ConsoleStream::Error, "Cannot install the service %s: %s", kServiceName,
+              reasonOf(GetLastError()).c_str());
+    return 1;
+  }
+  bool replaced = false;
+  Handle service(CreateServiceW(manager.handle, kName, kDisplayName, SERVICE_ALL_ACCESS,
+                                SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                wideLine.c_str(), nullptr, nullptr, nullptr, kAccount, L""));
+  if (service.handle == nullptr && GetLastError() == ERROR_SERVICE_EXISTS) {
+    service.handle = OpenServiceW(manager.handle, kName, SERVICE_ALL_ACCESS);
+    replaced = service.handle != nullptr &&
+               ChangeServiceConfigW(service.handle, SERVICE_NO_CHANGE, SERVICE_AUTO_START,
+                                    SERVICE_NO_CHANGE, wideLine.c_str(), nullptr, nullptr, nullptr,
+                                    kAccount, L"", kDisplayName);
+    if (!replaced) {
+      printLine(ConsoleStream::Error, "Cannot change the service %s: %s", kServiceName,
+                reasonOf(GetLastError()).c_str());
+      return 1;
+    }
+  } else if (service.handle == nullptr) {
+    printLine(ConsoleStream::Error, "Cannot install the service %s: %s", kServiceName,
+              reasonOf(GetLastError()).c_str());
+    return 1;
+  }
+  static wchar_t description[] =
+      L"Forwards the frames of joystick-udp's sender to a receiver, and sends the failsafe "
+      L"frame when they stop.";
+  SERVICE_DESCRIPTIONW described{description};
+  ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &described);
+  if (!setFailureActions(service.handle)) {
+    printLine(ConsoleStream::Error, "The service %s will not be started again after a failure: %s",
+              kServiceName, reasonOf(GetLastError()).c_str());
+  } else if (!setFailureOnStatus(service.handle)) {
+    printLine(ConsoleStream::Error,
+              "The service %s will be started again after a crash, but not after it ends with "
+              "a status other than 0: %s",
+              kServiceName, reasonOf(GetLastError()).c_str());
+  }
+  printLine(ConsoleStream::Output, "%s the service %s, which runs: %s",
+            replaced ? "Changed" : "Installed", kServiceName, line.c_str());
+  printLine(ConsoleStream::Output, "Its lines go to %s", narrow(log).c_str());
+  if (replaced && running(service.handle)) {
+    printLine(ConsoleStream::Output,
+              "It runs as it did until it starts again: sc stop %s, then sc start %s", kServiceName,
+              kServiceName);
+    return 0;
+  }
+  if (!StartServiceW(service.handle, 0, nullptr)) {
+    printLine(ConsoleStream::Error, "Cannot start the service %s: %s", kServiceName,
+              reasonOf(GetLastError()).c_str());
+    return 1;
+  }
+  printLine(ConsoleStream::Output,
+            "Started it; it starts with Windows from now on (sc stop %s stops it)", kServiceName);
+  return 0;
+}
+
+int removeService() {
+  const Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (manager.handle == nullptr) {
+    printLine(ConsoleStream::Error, "Cannot remove the service %s: %s", kServiceName,
+              reasonOf(GetLastError()).c_str());
+    return 1;
+  }
+  const Handle service(
+      OpenServiceW(manager.handle, kName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+  if (service.handle == nullptr) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SERVICE_DOES_NOT_EXIST) {
+      printLine(ConsoleStream::Error, "No service %s is installed", kServiceName);
+    } else {
+      printLine(ConsoleStream::Error, "Cannot remove the service %s: %s", kServiceName,
+                reasonOf(code).c_str());
+    }
+    return 1;
+  }
+  if (running(service.handle)) {
+    SERVICE_STATUS status{};
+    ControlService(service.handle, SERVICE_CONTROL_STOP, &status);
+    // The guard sends its failsafe frame and ends; it is given its patience and a little more.
+    for (int waited = 0; waited < 100 && running(service.handle); ++waited) {
+      Sleep(100);
+    }
+    printLine(
+        ConsoleStream::Output,
+        running(service.handle) ? "The service %s did not stop yet" : "Stopped the service %s",
+        kServiceName);
+  }
+  if (!DeleteService(service.handle)) {
+    printLine(ConsoleStream::Error, "Cannot remove the service %s: %s", kServiceName,
+              reasonOf(GetLastError()).c_str());
+    return 1;
+  }
+  printLine(ConsoleStream::Output, "Removed the service %s", kServiceName);
+  return 0;
+}

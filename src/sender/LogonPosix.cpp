@@ -1,0 +1,16 @@
+#include "options/OptionValues.h"
+#include "sender/Logon.h"
+
+namespace {
+constexpr const char* kOnLinux =
+    "the package's joystick-udp.service runs the sender, with its arguments in "
+    "/etc/default/joystick-udp";
+}  // namespace
+
+int installLogon(const std::vector<std::string>&) {
+  return sayWindowsOnly("--install-logon", kOnLinux);
+}
+
+int removeLogon() { return sayWindowsOnly("--remove-logon", kOnLinux); }
+
+bool leaveConsoleWindow() { return sayWindowsOnly("--no-window", kOnLinux) == 0; }

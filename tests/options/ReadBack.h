@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A command line read back as this system reads one, one small file per system: on Windows by
+// CommandLineToArgvW, on Linux by the shell; the words after the program.
+std::vector<std::string> readBack(const std::string& commandLine);
