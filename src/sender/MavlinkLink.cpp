@@ -35,7 +35,14 @@ MavlinkLink::MavlinkLink(UdpSender& sender, const MavlinkChoice& choice, int cha
 MavlinkLink::~MavlinkLink() { stop(); }
 
 void MavlinkLink::start() {
-  thread_ = std::thread([this] { run(); });
+  // The first heartbeat goes out before the thread starts, so that it comes before the first
+  // frame: a vehicle hears of its ground station first.
+  Clock::time_point firstBeat = Clock::now();
+  if (sender_.answering()) {
+    sendHeartbeat();
+    firstBeat += kHeartbeat;
+  }
+  thread_ = std::thread([this, firstBeat] { run(firstBeat); });
 }
 
 void MavlinkLink::stop() {
@@ -101,8 +108,7 @@ void MavlinkLink::sendHeartbeat() {
   sender_.sendAside(message, size);  // a heartbeat that fails is told by the frames' failures
 }
 
-void MavlinkLink::run() {
-  Clock::time_point nextBeat = Clock::now();
+void MavlinkLink::run(Clock::time_point nextBeat) {
   unsigned char data[kMavlinkLongestFrame];
   while (!quit_) {
     const Clock::time_point now = Clock::now();

@@ -50,6 +50,8 @@ class MavlinkLink {
   MavlinkLink(const MavlinkLink&) = delete;
   MavlinkLink& operator=(const MavlinkLink&) = delete;
 
+  // Sends the first heartbeat (unless --mavlink-listen still waits for a vehicle), then starts
+  // the thread.
   void start();
   // Ends the thread: no heartbeat goes out after it.
   void stop();
@@ -65,7 +67,7 @@ class MavlinkLink {
   void sayWhatGoesOut() const;
 
  private:
-  void run();
+  void run(Clock::time_point nextBeat);
   void sendHeartbeat();
   void take(const unsigned char* data, std::size_t size, SenderId from, Clock::time_point now);
   void heardVehicle(const MavlinkMessage& message, SenderId from, Clock::time_point now);
