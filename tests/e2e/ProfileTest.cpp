@@ -447,12 +447,15 @@ TEST_P(WholeAnswers, ReachATerminalWhole) {
   command.insert(command.end(), c.arguments.begin(), c.arguments.end());
   BackgroundProcess shown(command, BackgroundProcess::Output::Terminal,
                           withVirtualJoysticks(devices));
-  EXPECT_TRUE(shown.waitForText(lines.back()));
+  EXPECT_TRUE(shown.waitForLines(lines.size()));  // the last line may stand earlier too
   std::vector<std::string> onTerminal = linesOf(shown.stop(SIGTERM).out);
   for (std::string& line : onTerminal) {
     line.erase(line.find_last_not_of('\r') + 1);  // the terminal ends lines with CR LF
   }
-  EXPECT_EQ(onTerminal, lines);
+  EXPECT_EQ(onTerminal.size(), lines.size());
+  for (std::size_t i = 0; i < std::min(onTerminal.size(), lines.size()); ++i) {
+    ASSERT_EQ(onTerminal[i], lines[i]) << "line " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WholeAnswers,
