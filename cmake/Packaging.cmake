@@ -15,6 +15,7 @@ if(WIN32)
     install(FILES "${JOYSTICK_UDP_SDL2_LICENSE}" DESTINATION . RENAME LICENSE-SDL2.txt)
   endif()
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
   install(FILES README.md packaging/windows/README-Windows.txt packaging/windows/demo.cmd
                 examples/sample-recording.csv examples/profile-gamepad-ardupilot.txt
                 examples/profile-hotas.txt DESTINATION .)
@@ -29,16 +30,35 @@ else()
        "${PROJECT_NAME} (${PROJECT_VERSION}) stable; urgency=medium\n\n"
        "  * Release ${PROJECT_VERSION}.\n\n"
        " -- the joystick-udp authors <authors@joystick-udp.example>  Thu, 31 Dec 2026 00:00:00 +0000\n")
+  set(JOYSTICK_UDP_RELEASE_DATE 2026-12-31)
   execute_process(COMMAND gzip -9nf "${changelog}")
   install(FILES README.md packaging/linux/copyright "${changelog}.gz" DESTINATION ${doc})
   install(FILES examples/sample-recording.csv examples/profile-gamepad-ardupilot.txt
                 examples/profile-hotas.txt DESTINATION ${doc}/examples)
-  # Manual pages, compressed as Debian keeps them, where man finds them.
-  foreach(page joystick-udp joystick-udp-monitor joystick-udp-guard)
-    configure_file(packaging/linux/${page}.1.in ${page}.1 @ONLY)
-    execute_process(COMMAND gzip -9nf "${PROJECT_BINARY_DIR}/${page}.1")
-    install(FILES "${PROJECT_BINARY_DIR}/${page}.1.gz" DESTINATION share/man/man1)
-  endforeach()
+  install(DIRECTORY docs/ DESTINATION ${doc}/docs FILES_MATCHING PATTERN "*.md")
+  # Manual pages, made from the reference pages and compressed as Debian keeps them, where man
+  # finds them. Without Python the programs build all the same, with no manual.
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    set(pages)
+    foreach(page joystick-udp joystick-udp-monitor joystick-udp-guard)
+      set(source "${PROJECT_SOURCE_DIR}/docs/reference/${page}.md")
+      set(made "${PROJECT_BINARY_DIR}/man/${page}.1")
+      add_custom_command(
+        OUTPUT "${made}.gz"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/man"
+        COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/make-reference" man
+                "${source}" "${made}" "${PROJECT_VERSION}" "${JOYSTICK_UDP_RELEASE_DATE}"
+        COMMAND gzip -9nf "${made}"
+        DEPENDS "${source}" "${PROJECT_SOURCE_DIR}/scripts/make-reference"
+        VERBATIM)
+      list(APPEND pages "${made}.gz")
+    endforeach()
+    add_custom_target(manual_pages ALL DEPENDS ${pages})
+    install(FILES ${pages} DESTINATION share/man/man1)
+  else()
+    message(STATUS "No Python 3: the manual pages are not made")
+  endif()
   # The package installs to /usr with its settings in /etc; a hand install keeps both under
   # its prefix, and the unit names the paths of the install it belongs to.
   if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")

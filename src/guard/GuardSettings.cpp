@@ -3,12 +3,15 @@
 #include <string>
 
 #include "console/Console.h"
+#include "options/Help.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
 #include "stop/Stop.h"
 #include "wire/FrameCodec.h"
 
 namespace {
+
+#include "guard/Help.inc"
 
 constexpr const char* kUsage = "[options] address port [frequency]";
 
@@ -91,51 +94,4 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   return true;
 }
 
-void printGuardHelp(const char* program) {
-  printLine(ConsoleStream::Output, "Usage: %s %s", program, kUsage);
-  static const char* const kLines[] = {
-      "Takes joystick-udp's frames on UDP port 1066 of every local address, and forwards",
-      "each frame of the sender it follows at once to port <port> of <address> (IPv4",
-      "number text or a name, waited for until it resolves), as a frame of the channels",
-      "the receiver there takes. It follows the first sender, by address and port, whose",
-      "frames come as a stream does (at most 1000 a second); another takes over only",
-      "after that one has been silent for the timeout. When no frame has come for the",
-      "timeout, it sends what --failsafe says there, [frequency] times a second",
-      "(default: the rate the stream had at rest, at most 100, or 50), until frames",
-      "come again.",
-  };
-  printLines(ConsoleStream::Output, kLines);
-  const std::string ends = std::string(Stop::kNames) +
-                           " end it; with --failsafe's values, the failsafe frame goes out once "
-                           "first.";
-  printParagraph(ConsoleStream::Output, ends.c_str());
-  static const char* const kOptions[] = {
-      "",
-      "Options:",
-      "  --listen <address>  take frames on this local address only (default 0.0.0.0)",
-      "  --port <n>          take frames on this UDP port instead of 1066",
-      "  --channels <n>      forward frames of 8, 16 or 24 channels (default 24)",
-      "  --from <address>    follow only senders on this address (a port of it takes",
-      "                      over as any other sender does); by default any",
-      "  --timeout <ms>      the silence after which the failsafe begins, 20 to 60000",
-      "                      (default 500)",
-      "  --failsafe <what>   what goes out while the stream is silent: CHANNEL=VALUE,...",
-      "                      (the last frame forwarded with those set; before the first,",
-      "                      a frame of 1500s with them), hold (the last frame again) or",
-      "                      quiet (nothing, the default); channels axis0..axis7,",
-      "                      button0..button15",
-      "  --log <file>        write every line also to this file, appended, each with",
-      "                      its time (only there, without a console)",
-      "  --install-service   Windows: install the guard as the service",
-      "                      joystick-udp-guard with the rest of this command line (its",
-      "                      options, address, port and frequency), starting with",
-      "                      Windows and again 2 s after a failure, its lines in --log's",
-      "                      file (by default",
-      "                      %ProgramData%\\joystick-udp\\joystick-udp-guard.log), and",
-      "                      start it; run from an administrator's command prompt",
-      "  --remove-service    Windows: stop the service and remove it",
-      "  --service           what the service manager runs the guard with",
-  };
-  printLines(ConsoleStream::Output, kOptions);
-  OptionParser::printOwnHelp(20);
-}
+void printGuardHelp(const char* program) { printHelp(kHelp, program, Stop::kNames); }

@@ -18,12 +18,16 @@
 #include "monitor/Sources.h"
 #include "monitor/Terminal.h"
 #include "net/DatagramSocket.h"
+#include "options/Help.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
 #include "options/ProgramArguments.h"
+#include "stop/Stop.h"
 #include "wire/FrameCodec.h"
 
 namespace {
+
+#include "monitor/Help.inc"
 
 using Clock = LinkStats::Clock;
 
@@ -31,34 +35,6 @@ constexpr const char* kDefaultListenAddress = "127.0.0.1";
 // How often the screen is redrawn.
 constexpr std::chrono::milliseconds kRedraw(50);
 constexpr int kRedrawMs = static_cast<int>(kRedraw.count());
-
-void printHelp(const char* program) {
-  printLine(ConsoleStream::Output, "Usage: %s [options] [address]", program);
-  printLine(ConsoleStream::Output,
-            "Shows what arrives on UDP port %u of a local IPv4 address (default %s;",
-            static_cast<unsigned>(kDestinationPort), kDefaultListenAddress);
-  static const char* const kLines[] = {
-      "0.0.0.0 for every one; a host name; a multicast group, which it joins): on a",
-      "terminal a screen of the latest frame, the rate, the gaps and the senders,",
-      "redrawn in place; anywhere else one line per datagram.",
-      "Ctrl+C ends it.",
-      "",
-      "Options:",
-      "  --gamepad       label the channels as joystick-udp --gamepad fills them",
-      "  --port <n>      listen on this UDP port instead",
-      "  --channels <n>  take datagrams of the first 8 or 16 channels only",
-      "  --record <file> write the frames of the first sender heard to a new file,",
-      "                  a recording that joystick-udp --replay sends again",
-      "  --mavlink       read MAVLink 2 (joystick-udp --mavlink), on port 14550 by",
-      "                  default: RC_CHANNELS_OVERRIDE's channels and MANUAL_CONTROL's",
-      "                  axes and buttons as frames, the checksums checked, and the",
-      "                  sender's ids, the heartbeat's age and the lost sequence numbers",
-      "  --log <file>    write every line the monitor says (not the frames) also to this",
-      "                  file, appended, each with its time",
-  };
-  printLines(ConsoleStream::Output, kLines);
-  OptionParser::printOwnHelp(16);
-}
 
 // Waits up to timeoutMs for a datagram or a request; false on time-out or a request.
 bool waitForDatagram(DatagramSocket& socket, const Requests& requests, int timeoutMs) {
@@ -321,7 +297,7 @@ int run(int argc, char* argv[], Requests& requests) {
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help: {
       const WholeAnswer whole;
-      printHelp(program);
+      printHelp(kHelp, program, Stop::kNames);
       return 0;
     }
     case OptionParser::Outcome::Version:

@@ -30,22 +30,6 @@ void OptionParser::add(const Option& option) {
   }
 }
 
-void OptionParser::printOwnOptions(int nameWidth) {
-  printLine(ConsoleStream::Output, "  %-*s%s", nameWidth, "--help, -h", "show this, and end");
-  printLine(ConsoleStream::Output, "  %-*s%s", nameWidth, "--version", "show the version, and end");
-  printLine(ConsoleStream::Output, "  %-*s%s", nameWidth, "--", "end of options");
-}
-
-void OptionParser::printWhereMore() {
-  printLine(ConsoleStream::Output, "%s", "");
-  printLine(ConsoleStream::Output, "%s", JOYSTICK_UDP_README);
-}
-
-void OptionParser::printOwnHelp(int nameWidth) {
-  printOwnOptions(nameWidth);
-  printWhereMore();
-}
-
 void OptionParser::flag(const char* name, bool& set) { add({name, &set, nullptr}); }
 
 void OptionParser::value(const char* name, const char*& text) { add({name, nullptr, &text}); }

@@ -40,13 +40,6 @@ class OptionParser {
   // Says where options go, after the line about what went wrong; nothing for null.
   static void tellMisplaced(const char* option);
 
-  // The help lines of the options the grammar itself gives (--help, --version, --), their
-  // names padded to nameWidth as the program's own option lines are, then where the README is;
-  // or each of the two.
-  static void printOwnHelp(int nameWidth);
-  static void printOwnOptions(int nameWidth);
-  static void printWhereMore();
-
   static constexpr std::size_t kMostOptions = 32;
 
  private:

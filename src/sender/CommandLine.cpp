@@ -8,12 +8,15 @@
 
 #include "console/Console.h"
 #include "mavlink/MavlinkMessages.h"
+#include "options/Help.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
 #include "stop/Stop.h"
 #include "wire/FrameCodec.h"
 
 namespace {
+
+#include "sender/Help.inc"
 
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -218,98 +221,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   return true;
 }
 
-void printHelp(const char* program) {
-  printLine(ConsoleStream::Output, "Usage: %s [options] [address [frequency]]", program);
-  printLine(ConsoleStream::Output,
-            "Sends the first game controller's axes and buttons, sampled [frequency] times");
-  printLine(ConsoleStream::Output,
-            "a second (default %d), as %u-byte UDP datagrams to port %u of [address] (IPv4",
-            static_cast<int>(kDefaultFrequency), static_cast<unsigned>(kFrameBytes),
-            static_cast<unsigned>(kDestinationPort));
-  printLine(ConsoleStream::Output, "number text or a name, default %s).", kDefaultAddress);
-  static const char* const kLines[] = {
-      "",
-      "Options:",
-      "  --list             list the controllers SDL sees, and end",
-      "  --device <which>   open the first controller that matches: an index, a GUID",
-      "                     (32 hex digits), a device path, or part of its name",
-      "  --gamepad          fill the frame in SDL's standard gamepad layout",
-      "  --mappings <file>  load gamepad mappings (gamecontrollerdb.txt form) first",
-      "  --reconnect        wait for the controller when there is none or it is",
-      "                     unplugged, and go on with the next one, instead of ending;",
-      "                     wait for a name that does not resolve yet too",
-      "  --on-change        look every millisecond and send as soon as a channel that",
-      "                     is sent changes; [frequency] is then the least rate (above",
-      "                     1000 or below 0: every millisecond)",
-      "  --port <n>         send to this UDP port instead",
-      "  --channels <n>     send only the first 8 or 16 channels (16 or 32 bytes)",
-      "  --broadcast        allow a broadcast address, such as a subnet's x.x.x.255",
-      "  --hats             send each hat (a D-pad, a POV switch) in two axis channels",
-      "                     after the last axis: left 1000 .. right 2000, then",
-      "                     up 1000 .. down 2000",
-      "  --record <file>    write every frame sent to a new file, a recording",
-      "  --replay <file>    send a recording in place of a controller, each frame once",
-      "                     at its time, and end when it ends; [frequency] sends the",
-      "                     last frame again where a gap lasts over 1.5 periods (with",
-      "                     --on-change, it is the floor); - reads standard input as",
-      "                     it comes, as a FIFO is read",
-      "  --loop             with --replay, start it again from the top for ever",
-      "  --failsafe <what>  what goes out while no live frame does: CHANNEL=VALUE,...",
-      "                     (the last frame sent with those set, or 1500s with them",
-      "                     before any: at once when the controller goes, at the rate",
-      "                     while --reconnect waits or --safe-start holds, and last",
-      "                     at every end), hold (the last frame sent, at the rate",
-      "                     while --reconnect waits or --safe-start holds) or quiet",
-      "                     (nothing); channels axis0..axis7, button0..button15. A",
-      "                     throttle on an RC receiver's channel 3 to its lowest:",
-      "                     axis2=1000",
-      "  --safe-start <ranges>",
-      "                     CHANNEL=LOW..HIGH,...: at the start and after every replug,",
-      "                     no live frame until those channels read inside their",
-      "                     ranges; meanwhile what --failsafe sends, or nothing. A",
-      "                     throttle low first: axis2=1000..1100",
-      "  --profile <file>   shape the frame by a profile: which input of which",
-      "                     controller feeds each channel, and how (reverse, deadband,",
-      "                     expo, weight, offset, end points, a throttle on a spring",
-      "                     stick, buttons as toggles and switches); with --list, which",
-      "                     controllers match it and what each channel sends, drawn",
-      "  --log <file>       write every line also to this file, appended, each with its",
-      "                     time (only there, without a console)",
-      "  --no-window        Windows: leave the console window, which closes; the lines",
-      "                     go to --log's file only",
-      "  --install-logon    Windows: start at each logon of this user, with the rest of",
-      "                     this command line and --no-window, --reconnect and --log",
-      "                     (by default %LOCALAPPDATA%\\joystick-udp\\joystick-udp.log)",
-      "  --remove-logon     Windows: start at logon no more",
-      "  --mavlink [manual] send each frame as one MAVLink 2 message, to port 14550",
-      "                     by default, with a ground station's heartbeat once a",
-      "                     second: RC_CHANNELS_OVERRIDE of the frame's first 18",
-      "                     channels, or with manual MANUAL_CONTROL as ArduCopter maps",
-      "                     it back: x = (1500 - channel 2) x 2, y = (channel 1 -",
-      "                     1500) x 2, z = channel 3 - 1000, r = (channel 4 - 1500) x",
-      "                     2, button i as bit i; at the end --failsafe's frame, or",
-      "                     the overridden channels released to the vehicle's radio",
-      "  --mavlink-id <sys/comp>",
-      "                     this ground station's ids (default 255/190)",
-      "  --mavlink-target <sys/comp>",
-      "                     the vehicle to drive (default: the first that answers,",
-      "                     else 1/1)",
-      "  --mavlink-listen <port>",
-      "                     wait on this local port (14550, a ground station's) for a",
-      "                     vehicle to speak, and answer it where it speaks from; an",
-      "                     [address] names the only one taken (0.0.0.0: any)",
-  };
-  printLines(ConsoleStream::Output, kLines);
-  OptionParser::printOwnOptions(19);
-  printLine(ConsoleStream::Output, "%s", "");
-  const std::string ends = std::string("An unplug, a recording's end or fault and a stop (") +
-                           Stop::kNames +
-                           ") end a run alike: the last frame goes out, the recording keeps "
-                           "every frame sent, and the program ends with 0, with 1 after a "
-                           "fault, or by the stop.";
-  printParagraph(ConsoleStream::Output, ends.c_str());
-  OptionParser::printWhereMore();
-}
+void printHelp(const char* program) { printHelp(kHelp, program, Stop::kNames); }
 
 std::int32_t parseFrequency(const char* text) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();

@@ -564,8 +564,8 @@ TEST_P(OptionGrammar, AnswersOrRefusesAlike) {
 const std::string kSenderHelp =
     "Usage: " JOYSTICK_UDP
     " [options] [address [frequency]]\n"
-    "Sends the first game controller's axes and buttons, sampled [frequency] times\n"
-    "a second (default 5), as 48-byte UDP datagrams to port 1066 of [address] (IPv4\n"
+    "Sends the first game controller's axes and buttons, sampled [frequency] times a\n"
+    "second (default 5), as 48-byte UDP datagrams to port 1066 of [address] (IPv4\n"
     "number text or a name, default 127.0.0.1).\n";
 const std::string kMonitorHelp =
     "Usage: " JOYSTICK_UDP_MONITOR

@@ -1,0 +1,21 @@
+#include "options/Help.h"
+
+#include <string>
+
+#include "console/Console.h"
+
+void printHelp(const HelpText& help, const char* program, const char* stops) {
+  printLine(ConsoleStream::Output, "Usage: %s %s", program, help.usage);
+  for (std::size_t i = 0; i < help.lineCount; ++i) {
+    printLine(ConsoleStream::Output, "%s", help.lines[i]);
+  }
+  printLine(ConsoleStream::Output, "%s", "");
+  std::string ending = help.ending;
+  const std::size_t mark = ending.find("%s");
+  if (mark != std::string::npos) {
+    ending.replace(mark, 2, stops);
+  }
+  printParagraph(ConsoleStream::Output, ending.c_str());
+  printLine(ConsoleStream::Output, "%s", "");
+  printLine(ConsoleStream::Output, "%s", JOYSTICK_UDP_README);
+}
