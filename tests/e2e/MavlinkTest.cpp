@@ -294,10 +294,20 @@ TEST(Mavlink, TakesTheVehicleThatAnswersAsTheTarget) {
   const BackgroundProcess::Ended got = vehicle.stop();
   EXPECT_EQ(sent.terminatedBy, SIGTERM);
   EXPECT_EQ(sent.err, "");
-  const std::vector<std::string> lines = linesOf(got.out);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_NE(lines[2].find("targetComponent=1"), std::string::npos) << lines[2];
-  EXPECT_NE(lines.back().find("targetComponent=7"), std::string::npos) << lines.back();
+  // The overrides before the answer go to 1/1 (how many comes down to timing: the first
+  // heartbeat goes out before the first frame), and every one after it to the vehicle.
+  bool answered = false;
+  for (const std::string& line : linesOf(got.out)) {
+    if (line.find("msg=RC_CHANNELS_OVERRIDE") == std::string::npos) {
+      continue;
+    }
+    const bool toVehicle = line.find("targetSystem=1 targetComponent=7 ") != std::string::npos;
+    EXPECT_TRUE(toVehicle ||
+                (!answered && line.find("targetSystem=1 targetComponent=1 ") != std::string::npos))
+        << line;
+    answered = answered || toVehicle;
+  }
+  EXPECT_TRUE(answered);
   EXPECT_EQ(got.out.find("crc=bad"), std::string::npos);
   EXPECT_EQ(got.out.find("unknown"), std::string::npos);
 }
