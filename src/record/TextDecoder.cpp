@@ -89,7 +89,9 @@ std::size_t TextDecoder::decode(const char* in, std::size_t size, char* out, boo
         continue;
       }
       oddByte_ = false;
-      written += unit(little ? odd_ | (byte << 8) : (odd_ << 8) | byte, out + written);
+      const unsigned first = odd_;
+      const unsigned second = byte;
+      written += unit(little ? first | second << 8 : first << 8 | second, out + written);
     }
   }
   if (finish && (oddByte_ || high_ != 0)) {
