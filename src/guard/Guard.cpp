@@ -112,12 +112,15 @@ void Guard::follow(SenderId sender, Clock::time_point arrival, Clock::time_point
     // A new stream, of a rate of its own.
     windowOpen_ = false;
     latestPeriod_ = restPeriod_ = Clock::duration{};
+    shortSilences_ = 0;
+    framesSinceReturn_ = 0;
   } else if (state_ == State::Silent) {
     if (sayState(now)) {
       printLine(ConsoleStream::Output, "Frames again from %s after %lld ms of silence",
                 followedText_, millisecondsOf(silence));
     }
     windowOpen_ = false;  // the silence is no part of its rate
+    noteReturn(silence);
   }
   followed_ = sender;
   std::copy(text, text + sizeof text, followedText_);
@@ -126,7 +129,21 @@ void Guard::follow(SenderId sender, Clock::time_point arrival, Clock::time_point
   lastFrame_ = arrival;
 }
 
+void Guard::noteReturn(Clock::duration silence) {
+  shortSilences_ = framesSinceReturn_ == 1 ? shortSilences_ + 1 : 0;
+  framesSinceReturn_ = 0;
+  if (shortSilences_ >= kShortSilences && !shortTimeoutSaid_) {
+    shortTimeoutSaid_ = true;  // once a run: the line says what the timeout is for any sender
+    printLine(ConsoleStream::Output,
+              "Frames from %s come %lld ms apart, no sooner than the timeout of %d ms: each gap "
+              "between them is a silence (a --timeout of a few of the stream's periods waits "
+              "for a real one)",
+              followedText_, millisecondsOf(silence), settings_.timeoutMs);
+  }
+}
+
 void Guard::forward(const DecodedDatagram& decoded, Clock::time_point arrival) {
+  ++framesSinceReturn_;
   const auto count = static_cast<std::size_t>(decoded.count);
   bool moved = last_.empty();
   if (moved) {

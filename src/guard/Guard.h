@@ -33,7 +33,9 @@ class UdpSender;
 // kRateWindow in which no frame changed (else over the last window at all), held to
 // kShortestMeasuredPeriod..kLongestMeasuredPeriod, or kDefaultPeriod before it showed one. The
 // lines a sender can cause (its coming, its silences, its return) are limited as the refusals
-// are (LineLimit).
+// are (LineLimit). A timeout no longer than the stream's own gaps, which makes a silence of
+// every gap (with values, a failsafe frame between each two of its frames), is said once a run:
+// after kShortSilences returns in a row with a single frame between them.
 //
 // When not one datagram has come kNothingHeard after the start, it says so once, with the
 // firewall that may be the cause.
@@ -52,6 +54,7 @@ class Guard {
   // A new sender unheard for this long is counted afresh: twice the longest period a sender has.
   static constexpr std::chrono::seconds kCandidateReset{2};
   static constexpr std::size_t kCandidates = 16;
+  static constexpr int kShortSilences = 3;
   // After this long from the start with not one datagram heard, the guard says that a firewall
   // may be keeping them out: a sender at any rate has sent hundreds by then.
   static constexpr std::chrono::seconds kNothingHeard{10};
@@ -86,6 +89,7 @@ class Guard {
   void follow(SenderId sender, Clock::time_point arrival, Clock::time_point now);
   void forward(const DecodedDatagram& decoded, Clock::time_point arrival);
   void noteRate(Clock::time_point arrival, bool moved);
+  void noteReturn(Clock::duration silence);
   void sendFailsafe();
   Clock::duration period() const;
   bool sayState(Clock::time_point now);    // whether a state line may be said now
@@ -107,9 +111,12 @@ class Guard {
   bool windowOpen_ = false;
   Clock::time_point windowStart_{};
   std::uint64_t windowGaps_ = 0;
-  bool windowMoved_ = false;        // a frame in it differed from the one before
-  Clock::duration latestPeriod_{};  // of the last window; zero before one closed
-  Clock::duration restPeriod_{};    // of the last window in which nothing changed
+  bool windowMoved_ = false;             // a frame in it differed from the one before
+  Clock::duration latestPeriod_{};       // of the last window; zero before one closed
+  Clock::duration restPeriod_{};         // of the last window in which nothing changed
+  std::uint64_t framesSinceReturn_ = 0;  // forwarded since it was followed or frames came again
+  int shortSilences_ = 0;                // returns in a row with one frame between them
+  bool shortTimeoutSaid_ = false;
   SenderTable<Candidate, kCandidates> candidates_;
   bool heard_ = false;  // a datagram has come, or that none did was said
   Clock::time_point nothingHeardAt_{};

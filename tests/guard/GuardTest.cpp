@@ -365,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "100"},
         // A stream that comes and goes faster than the lines should says a few a second, and
-        // counts the rest.
+        // counts the rest; that the timeout is shorter than its gaps is said once, at the third
+        // return in a row after a single frame.
         TimelineCase{
             "StateLinesAreLimited",
             {"--timeout", "20"},
@@ -374,8 +375,24 @@ INSTANTIATE_TEST_SUITE_P(
             forwarded(0, 330, 33, 1000),
             kFollowing + "No frame from 127.0.0.1:40000 for 20 ms\n" +
                 "Frames again from 127.0.0.1:40000 after 33 ms of silence\n" +
+                "Frames from 127.0.0.1:40000 come 33 ms apart, no sooner than the timeout of "
+                "20 ms: each gap between them is a silence (a --timeout of a few of the "
+                "stream's periods waits for a real one)\n" +
                 "No frame from 127.0.0.1:40000 for 20 ms\n" +
-                "The stream followed changed state 16 more time(s)\n"}),
+                "The stream followed changed state 16 more time(s)\n"},
+        // Silences with frames between them are silences of the link: the timeout is not said.
+        TimelineCase{"LinkSilencesAreNoShortTimeout",
+                     {"--timeout", "20"},
+                     stream(0, 10, 10, 1000) + std::vector<Event>{look(40)} +
+                         stream(60, 70, 10, 1000) + std::vector<Event>{look(100)} +
+                         stream(120, 130, 10, 1000) + std::vector<Event>{look(160)} +
+                         stream(180, 190, 10, 1000) + std::vector<Event>{look(220)} +
+                         stream(240, 250, 10, 1000) + std::vector<Event>{look(1400), stop(1401)},
+                     std::vector<Got>(9, Got{1000, 1500}),
+                     kFollowing + "No frame from 127.0.0.1:40000 for 20 ms\n" +
+                         "Frames again from 127.0.0.1:40000 after 50 ms of silence\n" +
+                         "No frame from 127.0.0.1:40000 for 20 ms\n" +
+                         "The stream followed changed state 6 more time(s)\n"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace
