@@ -1,5 +1,6 @@
 #include "options/OptionParser.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/Console.h"
@@ -78,6 +79,10 @@ OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
       printLine(ConsoleStream::Error, "Usage: %s %s", program_, usage_);
       return Outcome::Refused;
     }
+    lastAlone_ =
+        known->words != nullptr && *text == '\0' && argument[std::strlen(known->name)] == '\0'
+            ? known
+            : nullptr;
     if (known->flag != nullptr) {
       *known->flag = true;
     } else if (*text == '\0' && known->words == nullptr) {
@@ -101,6 +106,27 @@ const char* OptionParser::misplacedOption(int argc, char* argv[]) const {
     }
   }
   return nullptr;
+}
+
+void OptionParser::tellNoValue(int argc, char* argv[], const char* firstPlainIs) const {
+  if (lastAlone_ == nullptr || endedByDoubleDash_ || firstPlain_ >= argc) {
+    return;
+  }
+  char words[128] = "";
+  std::size_t used = 0;
+  for (const char* const* word = lastAlone_->words; *word != nullptr; ++word) {
+    const int wrote = std::snprintf(words + used, sizeof words - used, "%s%s",
+                                    used == 0            ? ""
+                                    : word[1] == nullptr ? " or "
+                                                         : ", ",
+                                    *word);
+    if (wrote < 0 || static_cast<std::size_t>(wrote) >= sizeof words - used) {
+      break;
+    }
+    used += static_cast<std::size_t>(wrote);
+  }
+  printLine(ConsoleStream::Error, "Option %s takes only %s after it: %s is read as %s",
+            lastAlone_->name, words, argv[firstPlain_], firstPlainIs);
 }
 
 void OptionParser::tellMisplaced(const char* option) {

@@ -39,6 +39,11 @@ class OptionParser {
   const char* misplacedOption(int argc, char* argv[]) const;
   // Says where options go, after the line about what went wrong; nothing for null.
   static void tellMisplaced(const char* option);
+  // After parse(), with too many plain arguments: when the last option was one whose value may be
+  // left out, given alone, and a plain argument follows it, says which values it takes and what
+  // that argument is read as instead (firstPlainIs: "the address"), for "--mavlink manaul ...";
+  // nothing otherwise.
+  void tellNoValue(int argc, char* argv[], const char* firstPlainIs) const;
 
   static constexpr std::size_t kMostOptions = 32;
 
@@ -57,4 +62,5 @@ class OptionParser {
   std::size_t count_ = 0;
   int firstPlain_ = 1;  // valid once parse() has run
   bool endedByDoubleDash_ = false;
+  const Option* lastAlone_ = nullptr;  // the last option, when it may lack its value and did
 };

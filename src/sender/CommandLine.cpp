@@ -207,6 +207,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   settings.misplacedOption = options.misplacedOption(argc, argv);
   if (plain > 2) {
     printLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", settings.program);
+    options.tellNoValue(argc, argv, "the address");
     OptionParser::tellMisplaced(settings.misplacedOption);
     return false;
   }

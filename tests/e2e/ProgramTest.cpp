@@ -518,7 +518,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"127.0.0.1", "--port", "5501"},
                  "joystick-udp",
                  "",
-                 "Usage: joystick-udp" + kUsageTail + "Options come before the address: --port\n"}),
+                 "Usage: joystick-udp" + kUsageTail + "Options come before the address: --port\n"},
+        // A word after --mavlink that is none of its messages is the address, as it reads.
+        CallCase{"MisspeltMavlinkMessage",
+                 {"--mavlink", "manaul", "127.0.0.1", "50"},
+                 "joystick-udp",
+                 "",
+                 "Usage: joystick-udp" + kUsageTail +
+                     "Option --mavlink takes only override or manual after it: manaul is read as "
+                     "the address\n"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 // How the text is read is the command line's table; here once through the whole program.
