@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include "console/Console.h"
 #include "guard/Guard.h"
@@ -157,13 +156,7 @@ int run(int argc, char* argv[]) {
   }
   if (settings.installService) {
     // The service runs with the rest of the command line, read and found good just now.
-    std::vector<std::string> kept;
-    for (int i = 1; i < argc; ++i) {
-      if (std::string(argv[i]) != "--install-service") {
-        kept.emplace_back(argv[i]);
-      }
-    }
-    return installService(kept);
+    return installService(argumentsWithout(argc, argv, "--install-service"));
   }
   if (!takeLog(settings.log)) {
     return 1;

@@ -1,5 +1,7 @@
 #include "options/ProgramArguments.h"
 
+#include <cstring>
+
 int runWithProgramArguments(int argc, char* argv[],
                             const std::function<int(int argc, char* argv[])>& run) {
   std::vector<std::string> arguments = programArguments(argc, argv);
@@ -9,4 +11,14 @@ int runWithProgramArguments(int argc, char* argv[],
   }
   pointers.push_back(nullptr);
   return run(static_cast<int>(arguments.size()), pointers.data());
+}
+
+std::vector<std::string> argumentsWithout(int argc, char* argv[], const char* option) {
+  std::vector<std::string> kept;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], option) != 0) {
+      kept.emplace_back(argv[i]);
+    }
+  }
+  return kept;
 }

@@ -14,6 +14,10 @@ std::vector<std::string> programArguments(int argc, char* argv[]);
 int runWithProgramArguments(int argc, char* argv[],
                             const std::function<int(int argc, char* argv[])>& run);
 
+// The arguments after argument 0 but every one that is the option (--install-service), for a
+// start of this program again with the rest of a command line already found good.
+std::vector<std::string> argumentsWithout(int argc, char* argv[], const char* option);
+
 // This program's own file, as a full path in UTF-8 (for a command line that starts it again).
 std::string programPath();
 

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "console/WindowsText.h"
 #include "options/ProgramArguments.h"
 
 std::vector<std::string> programArguments(int argc, char* argv[]) {
@@ -15,12 +16,7 @@ std::vector<std::string> programArguments(int argc, char* argv[]) {
     return arguments;
   }
   for (int i = 0; i < count; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1) {
-      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
-    }
-    arguments.push_back(text);
+    arguments.push_back(utf8Text(wide[i]));
   }
   LocalFree(wide);
   return arguments;
@@ -29,12 +25,7 @@ std::vector<std::string> programArguments(int argc, char* argv[]) {
 std::string programPath() {
   wchar_t path[MAX_PATH * 4];
   const DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(length), text.data(), size, nullptr,
-                      nullptr);
-  return text;
+  return utf8Text(std::wstring(path, length));
 }
 
 std::string commandLineOf(const std::vector<std::string>& arguments) {

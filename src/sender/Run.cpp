@@ -14,6 +14,7 @@
 #include "options/NameWait.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
+#include "options/ProgramArguments.h"
 #include "pacing/Pause.h"
 #include "pacing/PausePlatform.h"
 #include "pacing/SendLoops.h"
@@ -280,13 +281,7 @@ int run(int argc, char* argv[]) {
   }
   if (settings.action == Action::InstallLogon) {
     // The start runs with the rest of the command line, read and found good just now.
-    std::vector<std::string> kept;
-    for (int i = 1; i < argc; ++i) {
-      if (std::string(argv[i]) != "--install-logon") {
-        kept.emplace_back(argv[i]);
-      }
-    }
-    return installLogon(kept);
+    return installLogon(argumentsWithout(argc, argv, "--install-logon"));
   }
   if (!takeLog(settings.log) || (settings.noWindow && !leaveConsoleWindow())) {
     return 1;
