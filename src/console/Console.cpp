@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,10 +17,35 @@ constexpr std::size_t kShortLine = 512;
 // How long the end of the program waits for lines still on their way.
 constexpr std::chrono::seconds kLastLines{1};
 
+// A line that went to a sink only in part leaves the sink's last line cut; the next line starts
+// on a line of its own. The log's lines that it could not take are counted, and said in it once
+// it takes lines again.
+struct SinkState {
+  std::atomic<bool> cut{false};
+  std::atomic<std::uint64_t> dropped{0};
+};
+SinkState sinks[3];
+SinkState& stateOf(LineSink sink) { return sinks[static_cast<std::size_t>(sink)]; }
+
+void noteWritten(LineSink sink, Written written) {
+  SinkState& state = stateOf(sink);
+  if (written != Written::Whole && sink == LineSink::Log) {
+    ++state.dropped;
+  }
+  if (written == Written::Part) {
+    state.cut = true;
+  }
+}
+
+// A writing thread's write, which says how it went.
+void writeQueued(LineSink sink, const char* data, std::size_t size) {
+  noteWritten(sink, writeWaiting(sink, data, size));
+}
+
 // Made on the first line and never destroyed: the writing threads may still use it while the
 // process ends.
 LineQueues& queues() {
-  static LineQueues* const lines = new LineQueues(writeWaiting);
+  static LineQueues* const lines = new LineQueues(writeQueued);
   return *lines;
 }
 
@@ -29,25 +55,71 @@ std::atomic<bool> logging{false};
 std::atomic<int> answers{0};
 constexpr std::chrono::milliseconds kAnswerPatience{1000};
 
-void deliver(ConsoleStream stream, const char* line, std::size_t size) {
-  switch (routeOf(stream)) {
-    case LineRoute::Now:
-      // Lines still queued from before a redirection go first.
-      if (queues().empty(stream)) {
-        writeNow(stream, line, size);
-      } else {
-        queues().push(stream, line, size,
-                      answers > 0 ? kAnswerPatience : std::chrono::milliseconds(0));
-      }
-      break;
-    case LineRoute::Queued:
-      // Dropped when the queue is full, but for a whole answer, which waits a while for room.
-      queues().push(stream, line, size,
-                    answers > 0 ? kAnswerPatience : std::chrono::milliseconds(0));
-      break;
-    case LineRoute::Nowhere:
-      break;
+// Text made of parts, in a buffer of the stack's unless it is long, which only command-line text
+// makes.
+class Text {
+ public:
+  explicit Text(std::size_t size) : data_(size <= sizeof short_ ? short_ : nullptr) {
+    if (data_ == nullptr) {
+      long_ = std::make_unique<char[]>(size);
+      data_ = long_.get();
+    }
   }
+  void add(const char* part, std::size_t size) {
+    std::memcpy(data_ + size_, part, size);
+    size_ += size;
+  }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char short_[2 * kShortLine];
+  std::unique_ptr<char[]> long_;
+  char* data_;
+  std::size_t size_ = 0;
+};
+
+// One line to a sink, whole or not at all, with what must come first: the end of a line cut
+// short there, and in the log the count of the lines it could not take, with the line's time.
+void deliver(LineSink sink, const char* line, std::size_t size, const char* time = nullptr) {
+  const LineRoute route = routeOf(sink);
+  if (route == LineRoute::Nowhere) {
+    return;
+  }
+  SinkState& state = stateOf(sink);
+  const bool cut = state.cut.exchange(false);
+  const std::uint64_t dropped = sink == LineSink::Log ? state.dropped.load() : 0;
+  char notice[128] = "";
+  if (dropped > 0) {
+    std::snprintf(notice, sizeof notice,
+                  "%sLines left out of this log, which could not take them: %llu%s", time,
+                  static_cast<unsigned long long>(dropped), kLineEnd);
+  }
+  const std::size_t endSize = cut ? std::strlen(kLineEnd) : 0;
+  const std::size_t noticeSize = std::strlen(notice);
+  Text text(endSize + noticeSize + size);
+  text.add(kLineEnd, endSize);
+  text.add(notice, noticeSize);
+  text.add(line, size);
+  Written written = Written::None;
+  // Lines still queued from before a redirection go first; a whole answer waits a while for
+  // room in a full queue, any other line is dropped.
+  if (route == LineRoute::Now && queues().empty(sink)) {
+    written = writeNow(sink, text.data(), text.size());
+  } else if (queues().push(sink, text.data(), text.size(),
+                           answers > 0 ? kAnswerPatience : std::chrono::milliseconds(0))) {
+    written = Written::Whole;  // the writing thread says how it went
+  }
+  if (written == Written::Whole) {
+    state.dropped -= dropped;
+  } else if (written == Written::None && cut) {
+    state.cut = true;  // still cut
+  }
+  noteWritten(sink, written);
+}
+
+LineSink sinkOf(ConsoleStream stream) {
+  return stream == ConsoleStream::Output ? LineSink::Output : LineSink::Error;
 }
 }  // namespace
 
@@ -57,8 +129,13 @@ WholeAnswer::WholeAnswer() { ++answers; }
 
 WholeAnswer::~WholeAnswer() { --answers; }
 
-bool openLog(const char* path, std::string& why) {
-  if (!openLogFile(path, why)) {
+bool openLog(const char* path, const char* program, std::string& why) {
+  char time[kLogTimeSize + 1];
+  logTime(time);
+  char first[kShortLine];
+  const int size = std::snprintf(first, sizeof first, "%sStarted %s %s%s", time, program,
+                                 JOYSTICK_UDP_VERSION, kLineEnd);
+  if (size <= 0 || !openLogFile(path, first, static_cast<std::size_t>(size), why)) {
     return false;
   }
   logging = true;
@@ -90,20 +167,14 @@ void printLine(ConsoleStream stream, const char* format, ...) {
   }
   va_end(again);
   std::memcpy(line + size, kLineEnd, endSize);
-  deliver(stream, line, size + endSize);
+  deliver(sinkOf(stream), line, size + endSize);
   if (logging) {
     char time[kLogTimeSize + 1];
     logTime(time);
-    char shortEntry[kLogTimeSize + kShortLine];
-    std::unique_ptr<char[]> longEntry;
-    char* entry = shortEntry;
-    if (kLogTimeSize + size + endSize > sizeof shortEntry) {
-      longEntry = std::make_unique<char[]>(kLogTimeSize + size + endSize);
-      entry = longEntry.get();
-    }
-    std::memcpy(entry, time, kLogTimeSize);
-    std::memcpy(entry + kLogTimeSize, line, size + endSize);
-    appendToLog(entry, kLogTimeSize + size + endSize);
+    Text entry(kLogTimeSize + size + endSize);
+    entry.add(time, kLogTimeSize);
+    entry.add(line, size + endSize);
+    deliver(LineSink::Log, entry.data(), entry.size(), time);
   }
 }
 

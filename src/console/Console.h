@@ -46,11 +46,14 @@ void printLines(ConsoleStream stream, const char* const (&lines)[kCount]) {
 }
 
 // With --log: from now on every line printed goes also to the file at path (UTF-8), appended,
-// with its local time first ("2027-01-01 07:58:00.123 "), in the same one write as a line that
-// goes to a file on disk, which never waits; where the program has no console (a service, a
-// program started without one), only there. false with why the file cannot be written; once
+// with its local time first ("2027-01-01 07:58:00.123 "), by the console's rules: whole or not at
+// all, never waiting (a FIFO whose reader stopped, a full disk), a line cut short by a full disk
+// never run into by the next, and the lines it could not take counted and said in it once it
+// takes lines again; where the program has no console (a service, a program started without
+// one), only there. Its first line is "Started <program> <version>", written at once: false with
+// why the file cannot be written (a FIFO that no program reads, a full disk, /dev/full); once
 // only.
-bool openLog(const char* path, std::string& why);
+bool openLog(const char* path, const char* program, std::string& why);
 
 // Prints the text as lines of at most 80 columns, broken at spaces, for a paragraph of help text
 // whose words differ from system to system.

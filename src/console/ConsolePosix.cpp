@@ -27,8 +27,18 @@ void prepareWritingThread() {
 
 namespace {
 
-int descriptorOf(ConsoleStream stream) {
-  return stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+int logFile = -1;
+
+int descriptorOf(LineSink sink) {
+  switch (sink) {
+    case LineSink::Output:
+      return STDOUT_FILENO;
+    case LineSink::Error:
+      return STDERR_FILENO;
+    case LineSink::Log:
+      break;
+  }
+  return logFile;
 }
 
 // A pipe takes up to PIPE_BUF bytes at once whenever it reports room; a longer line must fit in
@@ -44,16 +54,23 @@ bool pipeHasRoom(int fd, std::size_t size) {
          static_cast<std::size_t>(capacity - queued) >= size;
 }
 
+Written writtenOf(ssize_t written, std::size_t size) {
+  return written == static_cast<ssize_t>(size) ? Written::Whole
+         : written <= 0                        ? Written::None
+                                               : Written::Part;
+}
+
 }  // namespace
 
 // A file and a device that is no terminal (/dev/null) never make a write wait, and a pipe can be
 // asked whether it has room. A terminal reports room as soon as it has any, so a longer line
-// would wait for the rest; it and a socket get their lines from a thread. The descriptors stay
-// blocking either way, as the shell shares them.
-LineRoute routeOf(ConsoleStream stream) {
-  const int fd = descriptorOf(stream);
+// would wait for the rest; it and a socket get their lines from a thread. The console's
+// descriptors stay blocking either way, as the shell shares them; the log's is the program's
+// own, and never waits.
+LineRoute routeOf(LineSink sink) {
+  const int fd = descriptorOf(sink);
   struct stat status {};
-  if (fstat(fd, &status) != 0) {
+  if (fd < 0 || fstat(fd, &status) != 0) {
     return LineRoute::Nowhere;
   }
   if (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) ||
@@ -63,50 +80,55 @@ LineRoute routeOf(ConsoleStream stream) {
   return LineRoute::Queued;
 }
 
-void writeNow(ConsoleStream stream, const char* data, std::size_t size) {
-  const int fd = descriptorOf(stream);
+Written writeNow(LineSink sink, const char* data, std::size_t size) {
+  const int fd = descriptorOf(sink);
   pollfd ready{fd, POLLOUT, 0};
   if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) {
-    return;
+    return Written::None;
   }
   if (size > PIPE_BUF && !pipeHasRoom(fd, size)) {
-    return;
+    return Written::None;
   }
-  const ssize_t written = write(fd, data, size);
-  static_cast<void>(written);  // a line that failed is dropped like one that would wait
+  return writtenOf(write(fd, data, size), size);  // a line that failed is dropped, as one that
+                                                  // would wait
 }
 
-void writeWaiting(ConsoleStream stream, const char* data, std::size_t size) {
-  const int fd = descriptorOf(stream);
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
+Written writeWaiting(LineSink sink, const char* data, std::size_t size) {
+  const int fd = descriptorOf(sink);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t written = write(fd, data + done, size - done);
     if (written < 0 && errno == EINTR) {
       continue;
     }
-    if (written <= 0) {
-      return;  // the rest of a line that failed is dropped
+    if (written < 0 && errno == EAGAIN) {
+      pollfd ready{fd, POLLOUT, 0};
+      poll(&ready, 1, -1);  // the log's descriptor never waits: this thread does
+      continue;
     }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+    if (written <= 0) {
+      break;  // the rest of a line that failed is dropped
+    }
+    done += static_cast<std::size_t>(written);
   }
+  return writtenOf(static_cast<ssize_t>(done), size);
 }
 
-namespace {
-int logFile = -1;
-}  // namespace
-
-bool openLogFile(const char* path, std::string& why) {
-  logFile = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+bool openLogFile(const char* path, const char* firstLine, std::size_t size, std::string& why) {
+  // O_NONBLOCK: a FIFO is not waited for at the open, nor a full one at a write.
+  logFile = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (logFile < 0) {
+    why = errno == ENXIO ? "it is a FIFO that no program reads" : std::strerror(errno);
+    return false;
+  }
+  const ssize_t written = write(logFile, firstLine, size);
+  if (written < 0 && errno != EAGAIN) {
     why = std::strerror(errno);
+    close(logFile);
+    logFile = -1;
     return false;
   }
   return true;
-}
-
-void appendToLog(const char* data, std::size_t size) {
-  const ssize_t written = write(logFile, data, size);
-  static_cast<void>(written);  // a line the disk does not take is dropped, as the console's
 }
 
 void logTime(char (&text)[kLogTimeSize + 1]) {

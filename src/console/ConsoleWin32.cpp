@@ -17,20 +17,37 @@ void prepareWritingThread() {}  // a console event comes on a thread of Windows'
 
 namespace {
 
-// The handle behind the C runtime's descriptor, which follows redirection within the process.
-HANDLE handleOf(ConsoleStream stream) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(stream == ConsoleStream::Output ? 1 : 2));
+HANDLE logFile = INVALID_HANDLE_VALUE;
+
+// The handle behind the C runtime's descriptor, which follows redirection within the process;
+// the log's own.
+HANDLE handleOf(LineSink sink) {
+  switch (sink) {
+    case LineSink::Output:
+      return reinterpret_cast<HANDLE>(_get_osfhandle(1));
+    case LineSink::Error:
+      return reinterpret_cast<HANDLE>(_get_osfhandle(2));
+    case LineSink::Log:
+      break;
+  }
+  return logFile;
+}
+
+Written writtenOf(BOOL done, DWORD written, std::size_t size) {
+  return done != 0 && written == size ? Written::Whole
+         : written == 0               ? Written::None
+                                      : Written::Part;
 }
 
 bool usable(HANDLE handle) { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
 
 // A console window shows text in its own code page, so the UTF-8 line goes to it as the
 // characters it holds; pipes and files get the UTF-8 bytes.
-void writeToConsole(HANDLE handle, const char* data, std::size_t size) {
+Written writeToConsole(HANDLE handle, const char* data, std::size_t size) {
   const int bytes = static_cast<int>(size);
   const int characters = MultiByteToWideChar(CP_UTF8, 0, data, bytes, nullptr, 0);
   if (characters <= 0) {
-    return;
+    return Written::None;
   }
   wchar_t shortText[512];
   std::unique_ptr<wchar_t[]> longText;
@@ -41,43 +58,41 @@ void writeToConsole(HANDLE handle, const char* data, std::size_t size) {
   }
   MultiByteToWideChar(CP_UTF8, 0, data, bytes, text, characters);
   DWORD written = 0;
-  WriteConsoleW(handle, text, static_cast<DWORD>(characters), &written, nullptr);
+  const BOOL done = WriteConsoleW(handle, text, static_cast<DWORD>(characters), &written, nullptr);
+  return writtenOf(done, written, static_cast<std::size_t>(characters));
 }
 
 }  // namespace
 
 // A file on disk never waits. A write to a console window waits while the user selects text in
 // it, and one to a pipe while the pipe is full, and neither can be made non-blocking, so their
-// lines go through the writing threads.
-LineRoute routeOf(ConsoleStream stream) {
-  const HANDLE handle = handleOf(stream);
+// lines go through the writing threads; a log that is no file on disk too.
+LineRoute routeOf(LineSink sink) {
+  const HANDLE handle = handleOf(sink);
   if (!usable(handle)) {
     return LineRoute::Nowhere;
   }
   return GetFileType(handle) == FILE_TYPE_DISK ? LineRoute::Now : LineRoute::Queued;
 }
 
-void writeNow(ConsoleStream stream, const char* data, std::size_t size) {
+Written writeNow(LineSink sink, const char* data, std::size_t size) {
   DWORD written = 0;
-  WriteFile(handleOf(stream), data, static_cast<DWORD>(size), &written, nullptr);
+  const BOOL done = WriteFile(handleOf(sink), data, static_cast<DWORD>(size), &written, nullptr);
+  return writtenOf(done, written, size);
 }
 
-void writeWaiting(ConsoleStream stream, const char* data, std::size_t size) {
-  const HANDLE handle = handleOf(stream);
+Written writeWaiting(LineSink sink, const char* data, std::size_t size) {
+  const HANDLE handle = handleOf(sink);
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode) != 0) {
-    writeToConsole(handle, data, size);
-    return;
+    return writeToConsole(handle, data, size);
   }
   DWORD written = 0;
-  WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
+  const BOOL done = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
+  return writtenOf(done, written, size);
 }
 
-namespace {
-HANDLE logFile = INVALID_HANDLE_VALUE;
-}  // namespace
-
-bool openLogFile(const char* path, std::string& why) {
+bool openLogFile(const char* path, const char* firstLine, std::size_t size, std::string& why) {
   // Others may read, follow and even remove it while it is written.
   logFile = CreateFileW(wideText(path).c_str(), FILE_APPEND_DATA,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -86,12 +101,15 @@ bool openLogFile(const char* path, std::string& why) {
     why = systemReason(GetLastError());
     return false;
   }
-  return true;
-}
-
-void appendToLog(const char* data, std::size_t size) {
+  // The first line says at once whether it can be written: a pipe made for it has room for one.
   DWORD written = 0;
-  WriteFile(logFile, data, static_cast<DWORD>(size), &written, nullptr);
+  if (WriteFile(logFile, firstLine, static_cast<DWORD>(size), &written, nullptr) == 0) {
+    why = systemReason(GetLastError());
+    CloseHandle(logFile);
+    logFile = INVALID_HANDLE_VALUE;
+    return false;
+  }
+  return true;
 }
 
 void logTime(char (&text)[kLogTimeSize + 1]) {

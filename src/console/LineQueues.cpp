@@ -6,10 +6,10 @@
 
 #include "console/ConsolePlatform.h"
 
-bool LineQueues::push(ConsoleStream stream, const char* data, std::size_t size,
+bool LineQueues::push(LineSink sink, const char* data, std::size_t size,
                       std::chrono::milliseconds patience) {
   std::unique_lock<std::mutex> lock(mutex_);
-  Queue& queue = queues_[index(stream)];
+  Queue& queue = queues_[index(sink)];
   if (queue.count == kSlots &&
       !changed_.wait_for(lock, patience, [&queue] { return queue.count < kSlots; })) {
     return false;
@@ -27,18 +27,18 @@ bool LineQueues::push(ConsoleStream stream, const char* data, std::size_t size,
   ++queue.count;
   if (!queue.started) {
     queue.started = true;
-    std::thread([this, stream] {
+    std::thread([this, sink] {
       prepareWritingThread();
-      writeForever(stream);
+      writeForever(sink);
     }).detach();
   }
   changed_.notify_all();
   return true;
 }
 
-bool LineQueues::empty(ConsoleStream stream) {
+bool LineQueues::empty(LineSink sink) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return queues_[index(stream)].count == 0;
+  return queues_[index(sink)].count == 0;
 }
 
 void LineQueues::waitUntilEmpty(std::chrono::milliseconds longest) {
@@ -67,19 +67,22 @@ void LineQueues::waitUntilEmpty(std::chrono::milliseconds longest) {
   }
 }
 
-void LineQueues::writeForever(ConsoleStream stream) {
-  Queue& mine = queues_[index(stream)];
-  const Queue& other = queues_[1 - index(stream)];
+void LineQueues::writeForever(LineSink sink) {
+  Queue& mine = queues_[index(sink)];
+  // The console's streams keep their order between them; the log holds both already.
+  const Queue* other = sink == LineSink::Output  ? &queues_[index(LineSink::Error)]
+                       : sink == LineSink::Error ? &queues_[index(LineSink::Output)]
+                                                 : nullptr;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&mine] { return mine.count > 0; });
     // The slot stays counted, so nothing overwrites it while it is written.
     const Slot& slot = mine.slots[mine.first];
-    while (other.count > 0 && other.slots[other.first].order < slot.order) {
-      if (!other.writing) {
+    while (other != nullptr && other->count > 0 && other->slots[other->first].order < slot.order) {
+      if (!other->writing) {
         changed_.wait(lock);
-      } else if (Clock::now() - other.writingSince < kStuck) {
-        changed_.wait_until(lock, other.writingSince + kStuck);
+      } else if (Clock::now() - other->writingSince < kStuck) {
+        changed_.wait_until(lock, other->writingSince + kStuck);
       } else {
         break;
       }
@@ -88,7 +91,7 @@ void LineQueues::writeForever(ConsoleStream stream) {
     mine.writingSince = Clock::now();
     changed_.notify_all();
     lock.unlock();
-    write_(stream, slot.longText ? slot.longText.get() : slot.text, slot.size);
+    write_(sink, slot.longText ? slot.longText.get() : slot.text, slot.size);
     lock.lock();
     mine.writing = false;
     mine.first = (mine.first + 1) % kSlots;

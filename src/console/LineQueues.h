@@ -7,35 +7,36 @@
 #include <memory>
 #include <mutex>
 
-#include "console/Console.h"
+// Where a line goes: one of the console's two streams, or --log's file.
+enum class LineSink { Output, Error, Log };
 
-// Lines on their way to a console stream whose write may wait (a terminal that nobody reads or
-// that was stopped with Ctrl+S, a console window in which text is being selected, a socket), so
-// that the program's own thread never does: a small queue per stream, and a thread per stream,
-// started with its first line, that only writes them, whole and in order, through the write
-// given at construction, which may block. A line that finds its queue full is dropped.
+// Lines on their way to a sink whose write may wait (a terminal that nobody reads or that was
+// stopped with Ctrl+S, a console window in which text is being selected, a socket), so that the
+// program's own thread never does: a small queue per sink, and a thread per sink, started with
+// its first line, that only writes them, whole and in order, through the write given at
+// construction, which may block. A line that finds its queue full is dropped.
 //
-// A stream that cannot take its lines never holds back the other's: a line waits for the other
-// stream's earlier lines, which keeps the order of both while they flow, but not for one whose
-// write has been stuck for kStuck. Make one and never destroy it: the writing threads may still
-// use it while the process ends.
+// A sink that cannot take its lines never holds back another's: a line for one of the console's
+// streams waits for the other stream's earlier lines, which keeps the order of both while they
+// flow, but not for one whose write has been stuck for kStuck; the log's lines wait for none.
+// Make one and never destroy it: the writing threads may still use it while the process ends.
 class LineQueues {
  public:
-  using Write = void (*)(ConsoleStream stream, const char* data, std::size_t size);
+  using Write = void (*)(LineSink sink, const char* data, std::size_t size);
 
   explicit LineQueues(Write write) : write_(write) {}
   LineQueues(const LineQueues&) = delete;
   LineQueues& operator=(const LineQueues&) = delete;
 
-  // Queues a copy of the line; false when the stream's queue is full, or, with patience, when
-  // it stayed full for that long.
-  bool push(ConsoleStream stream, const char* data, std::size_t size,
+  // Queues a copy of the line; false when the sink's queue is full, or, with patience, when it
+  // stayed full for that long.
+  bool push(LineSink sink, const char* data, std::size_t size,
             std::chrono::milliseconds patience = std::chrono::milliseconds(0));
 
-  bool empty(ConsoleStream stream);
+  bool empty(LineSink sink);
 
-  // Waits until every queued line of both streams is written or the time is up; a stream whose
-  // write has been stuck for kStuck is waited for no longer, but the other's lines still are: a
+  // Waits until every queued line of every sink is written or the time is up; a sink whose
+  // write has been stuck for kStuck is waited for no longer, but the others' lines still are: a
   // console that takes nothing holds up the end of the program no longer, and costs the other
   // stream none of its lines.
   void waitUntilEmpty(std::chrono::milliseconds longest);
@@ -61,12 +62,13 @@ class LineQueues {
     Clock::time_point writingSince;
   };
 
-  static std::size_t index(ConsoleStream stream) { return stream == ConsoleStream::Output ? 0 : 1; }
-  void writeForever(ConsoleStream stream);
+  static constexpr std::size_t kSinks = 3;
+  static std::size_t index(LineSink sink) { return static_cast<std::size_t>(sink); }
+  void writeForever(LineSink sink);
 
   const Write write_;
   std::mutex mutex_;
   std::condition_variable changed_;  // a line queued, or one begun or ended being written
-  Queue queues_[2];                  // standard output's, then standard error's
+  Queue queues_[kSinks];             // standard output's, standard error's, the log's
   std::uint64_t nextOrder_ = 0;
 };

@@ -29,7 +29,8 @@ bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::strin
       why);
 }
 
-bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame) {
+bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelMask lastFed,
+                  ChannelFrame& frame, ChannelMask& fed) {
   switch (failsafe.mode) {
     case Failsafe::Mode::Quiet:
       return false;
@@ -38,6 +39,7 @@ bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFra
         return false;
       }
       frame = last;  // the storage is reused after the first
+      fed = lastFed;
       return true;
     case Failsafe::Mode::Values:
       break;
@@ -48,5 +50,16 @@ bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFra
     frame = last;
   }
   failsafe.apply(frame);
+  fed = kNoChannels;
+  for (std::size_t channel = 0; channel < failsafe.set.size(); ++channel) {
+    if (failsafe.set[channel]) {
+      fed |= channelBit(static_cast<int>(channel));
+    }
+  }
   return true;
+}
+
+bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame) {
+  ChannelMask fed = kNoChannels;
+  return notLiveFrame(failsafe, last, kEveryChannel, frame, fed);
 }

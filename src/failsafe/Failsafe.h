@@ -38,7 +38,12 @@ bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::strin
 // first frame, while the controller or the sender is away, during a safe start. For values, the
 // last frame sent with the values in place, or before any was sent a frame of 1500s (no input)
 // with them; for hold, the last frame sent itself; nothing (false) for quiet, and for hold before
-// any frame was sent.
+// any frame was sent. fed says which of its channels carry an input: for values only theirs (no
+// input feeds the others while the stream is not live), for hold those of the last frame
+// (lastFed).
+bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelMask lastFed,
+                  ChannelFrame& frame, ChannelMask& fed);
+// The same where the frame's channels are not told apart (the guard's).
 bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame);
 
 // What a run's end sends last, once: the values' frame (notLiveFrame), and nothing for hold and

@@ -14,6 +14,19 @@ inline constexpr int kFrameChannels = 24;
 inline constexpr int kAxisChannels = 8;
 inline constexpr int kButtonChannels = kFrameChannels - kAxisChannels;
 
+// Which channels of a frame carry an input (bit i: channel i). A channel without one reads 1500 in
+// the frame; over MAVLink it is left to the vehicle's own radio, which an override of any value
+// would take it from.
+using ChannelMask = std::uint32_t;
+inline constexpr ChannelMask kNoChannels = 0;
+inline constexpr ChannelMask kEveryChannel = (ChannelMask{1} << kFrameChannels) - 1;
+constexpr ChannelMask channelBit(int channel) { return ChannelMask{1} << channel; }
+constexpr bool carries(ChannelMask mask, int channel) { return (mask & channelBit(channel)) != 0; }
+// The first count channels, as a recording of so many holds them.
+constexpr ChannelMask firstChannels(int count) {
+  return count >= kFrameChannels ? kEveryChannel : count <= 0 ? kNoChannels : channelBit(count) - 1;
+}
+
 inline constexpr std::uint16_t kChannelMin = 1000;
 inline constexpr std::uint16_t kChannelNeutral = 1500;
 inline constexpr std::uint16_t kChannelMax = 2000;

@@ -158,7 +158,7 @@ int run(int argc, char* argv[]) {
     // The service runs with the rest of the command line, read and found good just now.
     return installService(argumentsWithout(argc, argv, "--install-service"));
   }
-  if (!takeLog(settings.log)) {
+  if (!takeLog(settings.log, "joystick-udp-guard")) {
     return 1;
   }
   if (settings.service) {

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "console/Console.h"
+#include "frame/DefaultLayout.h"
 #include "frame/GamepadLayout.h"
 #include "joystick/DeviceChoice.h"
 #include "joystick/GamepadMappings.h"
@@ -163,8 +165,7 @@ bool JoystickReader::open(const std::vector<JoystickChoice>& choices) {
       anyLost_ = true;
       continue;
     }
-    ++inputs_[at].opened;
-    describe(slot);
+    describe(at);
   }
   return true;
 }
@@ -223,7 +224,6 @@ bool JoystickReader::openMissing() {
         }
         continue;
       }
-      ++inputs_[at].opened;
       slot.openedNow = true;
       opened = true;
       break;
@@ -238,11 +238,12 @@ bool JoystickReader::openMissing() {
   }
   printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
   bool missing = false;
-  for (Slot& slot : slots_) {
+  for (std::size_t at = 0; at < slots_.size(); ++at) {
+    Slot& slot = slots_[at];
     if (slot.openedNow) {
       slot.openedNow = false;
       slot.waiting = Waiting::No;
-      describe(slot);
+      describe(at);
     }
     missing = missing || slot.joystick == nullptr;
   }
@@ -331,8 +332,7 @@ void JoystickReader::closeSlot(Slot& slot) {
   }
   slot.controller = nullptr;
   slot.joystick = nullptr;
-  slot.mapped.fill(false);
-  slot.hatsFitted = 0;
+  slot.mapped = kNoChannels;
   slot.axes = slot.buttons = slot.hats = 0;
 }
 
@@ -388,7 +388,8 @@ std::string JoystickReader::labelled(const Slot& slot, const std::string& text) 
   return text + " (" + slot.choice.label + (slot.choice.optional ? ", optional)" : ")");
 }
 
-void JoystickReader::describe(Slot& slot) {
+void JoystickReader::describe(std::size_t at) {
+  Slot& slot = slots_[at];
   const char* name = SDL_JoystickName(slot.joystick);
   slot.name = name != nullptr ? name : kUnnamedJoystick;
   printLine(ConsoleStream::Output, "%s", labelled(slot, "Opened joystick: " + slot.name).c_str());
@@ -400,41 +401,67 @@ void JoystickReader::describe(Slot& slot) {
   const int hats = SDL_JoystickNumHats(slot.joystick);
   printLine(ConsoleStream::Output, "Axes: %d, Buttons: %d, Balls: %d, Hats: %d", axes, buttons,
             balls, hats);
-  slot.hatsFitted = 0;
-  if (slot.choice.hats && slot.controller == nullptr && &slot == &slots_.front()) {
-    placeHats(slot, axes, hats);
-  }
-  // A gamepad reads its layout's controls, which the mapping says it has.
   const bool gamepad = slot.controller != nullptr;
-  const JoystickChoice& choice = slot.choice;
-  // A negative count (an SDL error) reads nothing.
+  const bool first = at == 0;
+  const bool hatsInFrame = first && slot.choice.hats && !gamepad;
+  if (hatsInFrame) {
+    placeHats(axes, hats);
+  }
+
+  // The inputs start at rest, with what this controller has; what a profile latched is kept only
+  // for the controller that was here last (a replug), not for another.
+  ControllerInputs& inputs = inputs_[at];
+  const std::uint32_t opened = inputs.opened + 1;
+  std::uint32_t device = inputs.device;
+  char guid[33];
+  SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(slot.joystick), guid, sizeof guid);
+  const char* serial = SDL_JoystickGetSerial(slot.joystick);
+  std::string identity =
+      std::string(guid) + "|" + slot.name + "|" + (serial != nullptr ? serial : "");
+  if (identity != slot.last) {
+    ++device;
+    slot.last = std::move(identity);
+  }
+  inputs = ControllerInputs{};
+  inputs.opened = opened;
+  inputs.device = device;
+  inputs.gamepad = gamepad;
+  inputs.mapped = slot.mapped;
+  // A negative count (an SDL error) has nothing.
   const auto within = [](int wanted, int has, int most) {
     return std::max(0, std::min({wanted, has, most}));
   };
-  slot.axes = within(choice.readAxes, gamepad ? static_cast<int>(SDL_CONTROLLER_AXIS_MAX) : axes,
+  if (!gamepad) {
+    inputs.axisCount = std::clamp(axes, 0, ControllerInputs::kMostAxes);
+    inputs.buttonCount = std::clamp(buttons, 0, ControllerInputs::kMostButtons);
+    inputs.hatCount = std::clamp(hats, 0, ControllerInputs::kMostHats);
+  }
+
+  // Each pass reads as far as the frame's layout (of the first controller) and the choice go.
+  const JoystickChoice& choice = slot.choice;
+  const int readAxes = std::max(choice.readAxes, first ? kAxisChannels : 0);
+  const int readButtons = std::max(choice.readButtons, first ? kButtonChannels : 0);
+  const int readHats = std::max(choice.readHats, hatsInFrame ? ControllerInputs::kMostHats : 0);
+  slot.axes = within(readAxes, gamepad ? static_cast<int>(SDL_CONTROLLER_AXIS_MAX) : axes,
                      ControllerInputs::kMostAxes);
-  slot.buttons = within(choice.readButtons, gamepad ? kButtonChannels : buttons,
-                        ControllerInputs::kMostButtons);
-  slot.hats = within(choice.readHats, gamepad ? 0 : hats, ControllerInputs::kMostHats);
+  slot.buttons =
+      within(readButtons, gamepad ? kButtonChannels : buttons, ControllerInputs::kMostButtons);
+  slot.hats = within(readHats, gamepad ? 0 : hats, ControllerInputs::kMostHats);
 }
 
-void JoystickReader::placeHats(Slot& slot, int axes, int hats) {
+void JoystickReader::placeHats(int axes, int hats) {
   // Each hat, in SDL's order, takes the next two axis channels that no axis fills.
-  int free = std::max(axes, 0);
   for (int hat = 0; hat < hats; ++hat) {
-    if (free + 2 > kAxisChannels) {
-      if (free + 1 == kAxisChannels) {
-        printLine(ConsoleStream::Output, "Hat %d of %d needs two free axis channels, and one is",
-                  hat + 1, hats);
-      } else {
-        printLine(ConsoleStream::Output, "Hat %d of %d has no free axis channels", hat + 1, hats);
-      }
-      continue;
+    const int channel = hatChannel(axes, hat);
+    if (channel >= 0) {
+      printLine(ConsoleStream::Output, "Hat %d of %d on channels %d and %d", hat + 1, hats, channel,
+                channel + 1);
+    } else if (hatHasOneChannel(axes, hat)) {
+      printLine(ConsoleStream::Output, "Hat %d of %d needs two free axis channels, and one is",
+                hat + 1, hats);
+    } else {
+      printLine(ConsoleStream::Output, "Hat %d of %d has no free axis channels", hat + 1, hats);
     }
-    printLine(ConsoleStream::Output, "Hat %d of %d on channels %d and %d", hat + 1, hats, free,
-              free + 1);
-    slot.hatChannels[static_cast<std::size_t>(slot.hatsFitted++)] = free;
-    free += 2;
   }
 }
 
@@ -453,6 +480,7 @@ bool JoystickReader::openGamepad(Slot& slot, int index, bool tell) {
   }
   slot.joystick = SDL_GameControllerGetJoystick(slot.controller);
   // The mapping does not change while the controller is open: what it lacks is asked once.
+  slot.mapped = kNoChannels;
   for (int channel = 0; channel < kFrameChannels; ++channel) {
     bool mapped = false;
     switch (kGamepadLayout[static_cast<std::size_t>(channel)].control) {
@@ -466,7 +494,9 @@ bool JoystickReader::openGamepad(Slot& slot, int index, bool tell) {
       case GamepadControl::None:
         break;
     }
-    slot.mapped[static_cast<std::size_t>(channel)] = mapped;
+    if (mapped) {
+      slot.mapped |= channelBit(channel);
+    }
   }
   return true;
 }
@@ -536,22 +566,25 @@ void JoystickReader::lose(std::size_t at) {
             labelled(slot, "Lost joystick: " + slot.name).c_str());
   closeSlot(slot);
   slot.waiting = Waiting::No;
-  const std::uint32_t opened = inputs_[at].opened;
-  inputs_[at] = ControllerInputs{};
-  inputs_[at].opened = opened + 1;  // what its channels latched starts afresh
+  // Its inputs at rest, and none; what it latched waits for it to come back.
+  const ControllerInputs& gone = inputs_[at];
+  ControllerInputs rest;
+  rest.opened = gone.opened + 1;
+  rest.device = gone.device;
+  inputs_[at] = rest;
   anyLost_ = true;
 }
 
 void JoystickReader::sample(const Slot& slot, ControllerInputs& inputs) const {
   if (slot.controller != nullptr) {
     for (int axis = 0; axis < slot.axes; ++axis) {
-      if (slot.mapped[static_cast<std::size_t>(axis)]) {
+      if (carries(slot.mapped, axis)) {
         inputs.axes[static_cast<std::size_t>(axis)] =
             SDL_GameControllerGetAxis(slot.controller, gamepadAxis(axis));
       }
     }
     for (int button = 0; button < slot.buttons; ++button) {
-      if (slot.mapped[static_cast<std::size_t>(button + kAxisChannels)]) {
+      if (carries(slot.mapped, button + kAxisChannels)) {
         inputs.buttons[static_cast<std::size_t>(button)] =
             SDL_GameControllerGetButton(slot.controller, gamepadButton(button + kAxisChannels)) !=
             0;
@@ -609,56 +642,7 @@ Take JoystickReader::read(ChannelFrame& frame) {
     }
   }
 
-  frame.assign(kFrameChannels, kChannelNeutral);  // reuses the storage after the first pass
   const Slot& first = slots_.front();
-  if (first.joystick == nullptr) {
-    return take;  // an optional first controller that is gone: its channels centred
-  }
-  if (first.controller != nullptr) {
-    readGamepad(first, frame.data());
-    return take;
-  }
-  std::uint16_t* const axisChannels = frame.data();
-  std::uint16_t* const buttonChannels = axisChannels + kAxisChannels;
-
-  // Counts are asked every pass; a negative one (an SDL error) samples nothing.
-  const int axes = std::min(SDL_JoystickNumAxes(first.joystick), kAxisChannels);
-  for (int i = 0; i < axes; ++i) {
-    axisChannels[i] = axisToChannel(SDL_JoystickGetAxis(first.joystick, i));
-  }
-  const int buttons = std::min(SDL_JoystickNumButtons(first.joystick), kButtonChannels);
-  for (int i = 0; i < buttons; ++i) {
-    buttonChannels[i] = buttonToChannel(SDL_JoystickGetButton(first.joystick, i) != 0);
-  }
-  for (int hat = 0; hat < first.hatsFitted; ++hat) {
-    const Uint8 position = SDL_JoystickGetHat(first.joystick, hat);
-    std::uint16_t* const pair = axisChannels + first.hatChannels[static_cast<std::size_t>(hat)];
-    pair[0] = hatToLeftRight(position);
-    pair[1] = hatToUpDown(position);
-  }
+  fed_ = layOut(inputs_.front(), first.choice.hats, frame);
   return take;
-}
-
-void JoystickReader::readGamepad(const Slot& slot, std::uint16_t* channels) const {
-  for (int channel = 0; channel < kFrameChannels; ++channel) {
-    if (!slot.mapped[static_cast<std::size_t>(channel)]) {
-      continue;
-    }
-    switch (kGamepadLayout[static_cast<std::size_t>(channel)].control) {
-      case GamepadControl::Stick:
-        channels[channel] =
-            axisToChannel(SDL_GameControllerGetAxis(slot.controller, gamepadAxis(channel)));
-        break;
-      case GamepadControl::Trigger:
-        channels[channel] =
-            triggerToChannel(SDL_GameControllerGetAxis(slot.controller, gamepadAxis(channel)));
-        break;
-      case GamepadControl::Button:
-        channels[channel] = buttonToChannel(
-            SDL_GameControllerGetButton(slot.controller, gamepadButton(channel)) != 0);
-        break;
-      case GamepadControl::None:
-        break;
-    }
-  }
 }

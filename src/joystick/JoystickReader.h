@@ -3,7 +3,6 @@
 #include <SDL_gamecontroller.h>
 #include <SDL_joystick.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -66,12 +65,14 @@ class JoystickReader {
   // An optional controller that is gone is looked for every kLookMs while the frames go on.
   void keepLooking(bool looking) { keepLooking_ = looking; }
 
-  // Fills frame with a fresh sample of the first controller: Frame. Recentred when this refresh
-  // found a controller that is not optional gone, the frame then holding what SDL shows of a lost
-  // one; Unplugged, leaving frame as it was, once one is not attached. The controllers' inputs,
-  // as far as their choices read them, are in inputs(). Allocates only the first time a frame is
-  // filled.
+  // Samples the controllers and fills frame with the first's in the frame's own layout
+  // (DefaultLayout.h): Frame. Recentred when this refresh found a controller that is not optional
+  // gone, the frame then holding what SDL shows of a lost one; Unplugged, leaving frame as it was,
+  // once one is not attached. The controllers' inputs, as far as their choices read them, are in
+  // inputs(), and the frame's channels that carry one of the first's in fed(). Allocates only the
+  // first time a frame is filled.
   Take read(ChannelFrame& frame);
+  ChannelMask fed() const { return fed_; }
 
   // What each controller gave in the latest read(), in the choices' order.
   const ControllerInputs* inputs() const { return inputs_.data(); }
@@ -91,12 +92,8 @@ class JoystickReader {
     JoystickChoice choice;
     SDL_Joystick* joystick = nullptr;          // null until a controller is open
     SDL_GameController* controller = nullptr;  // set only for a controller read as a gamepad
-    // Which channels of the gamepad layout the controller's mapping has; set with controller.
-    std::array<bool, kFrameChannels> mapped{};
-    // With --hats: the first of the two axis channels of each hat that found room, from open.
-    std::array<int, kAxisChannels / 2> hatChannels{};
-    int hatsFitted = 0;
-    int axes = 0;  // what each pass reads: as far as the choice reads, and the device has
+    ChannelMask mapped = kNoChannels;          // the gamepad layout's channels its mapping has
+    int axes = 0;  // what each pass reads: as far as the layout and the choice read, and it has
     int buttons = 0;
     int hats = 0;
     bool openedNow = false;   // in the current look
@@ -104,6 +101,7 @@ class JoystickReader {
     std::string failingTold;  // the one the last "Trying again" line named
     Waiting waiting = Waiting::No;
     std::string name;  // as SDL named the device when it was opened
+    std::string last;  // the last controller opened here: its GUID, name and serial number
   };
 
   bool startSdl(bool tell);  // SDL and what the choices ask for; false after printing why
@@ -114,12 +112,11 @@ class JoystickReader {
   bool openGamepad(Slot& slot, int index, bool tell);
   void sayNoMapping(const Slot& slot, const char* name);
   void sayWaiting(Slot& slot);
-  void describe(Slot& slot);
-  void placeHats(Slot& slot, int axes, int hats);  // says where each hat goes
+  void describe(std::size_t at);       // a controller is open in the slot: its lines and inputs
+  void placeHats(int axes, int hats);  // says where each hat goes
   void closeSlot(Slot& slot);
   void lose(std::size_t at);  // an optional controller is gone
   void sample(const Slot& slot, ControllerInputs& inputs) const;
-  void readGamepad(const Slot& slot, std::uint16_t* channels) const;
   // The text with the profile's name for the slot's controller after it, if it has one.
   std::string labelled(const Slot& slot, const std::string& text) const;
 
@@ -131,8 +128,9 @@ class JoystickReader {
   Uint64 freshStartAt_ = 0;  // while it waits, when SDL starts afresh next, in SDL's ticks
   bool restartFailureTold_ = false;
   bool keepLooking_ = false;
-  bool anyLost_ = false;     // an optional controller is not open
-  Uint64 nextLostLook_ = 0;  // when read() looks for it next, in SDL's ticks
+  ChannelMask fed_ = kNoChannels;  // of the frame the latest read() filled
+  bool anyLost_ = false;           // an optional controller is not open
+  Uint64 nextLostLook_ = 0;        // when read() looks for it next, in SDL's ticks
   // A controller that was said to have failed to open, and is tried again while it stays.
   struct FailedOpen {
     SDL_JoystickID instance;  // kNoInstance from a fresh start of SDL to the next look

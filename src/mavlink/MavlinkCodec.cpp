@@ -39,29 +39,79 @@ std::size_t encodeMavlink(std::uint32_t messageId, std::uint8_t crcExtra,
   return kMavlinkHeaderBytes + sent + kMavlinkChecksumBytes;
 }
 
-MavlinkRead decodeMavlink(const unsigned char* data, std::size_t size, MavlinkMessage& message) {
-  if (size < kMavlinkHeaderBytes + kMavlinkChecksumBytes || data[0] != kMavlinkStart ||
-      (data[2] & ~kMavlinkSigned) != 0) {
-    return MavlinkRead::NotMavlink;
-  }
-  const std::size_t length = data[1];
-  const std::size_t signature = (data[2] & kMavlinkSigned) != 0 ? kMavlinkSignatureBytes : 0;
-  if (size != kMavlinkHeaderBytes + length + kMavlinkChecksumBytes + signature) {
-    return MavlinkRead::NotMavlink;
-  }
-  message.id = static_cast<std::uint32_t>(data[7] | data[8] << 8 | data[9] << 16);
-  message.from = {data[5], data[6]};
-  message.sequence = data[4];
-  message.length = length;
-  message.payload.fill(0);
-  std::memcpy(message.payload.data(), data + kMavlinkHeaderBytes, length);
+namespace {
+
+// The message's checksum, over the bytes after the marker up to the payload's end, then its
+// CRC_EXTRA: Message, BadChecksum, or Unknown for a message this program does not know.
+MavlinkRead checked(const unsigned char* data, std::size_t headerBytes,
+                    const MavlinkMessage& message) {
   const MessageForm* form = messageForm(message.id);
   if (form == nullptr) {
     return MavlinkRead::Unknown;
   }
-  std::uint16_t crc = mavlinkCrc(data + 1, kMavlinkHeaderBytes - 1 + length);
+  std::uint16_t crc = mavlinkCrc(data + 1, headerBytes - 1 + message.length);
   crc = mavlinkCrc(&form->crcExtra, 1, crc);
-  const std::size_t at = kMavlinkHeaderBytes + length;
+  const std::size_t at = headerBytes + message.length;
   const auto sent = static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
   return crc == sent ? MavlinkRead::Message : MavlinkRead::BadChecksum;
+}
+
+void takePayload(const unsigned char* payload, std::size_t length, MavlinkMessage& message) {
+  message.length = length;
+  message.payload.fill(0);
+  std::memcpy(message.payload.data(), payload, length);
+}
+
+}  // namespace
+
+namespace {
+
+// Where each version's header holds its fields.
+struct Framing {
+  std::uint8_t start;
+  std::size_t headerBytes;
+  std::size_t sequenceAt;
+  std::size_t systemAt;
+  std::size_t idAt;
+  std::size_t idBytes;
+};
+constexpr Framing kOne{kMavlink1Start, kMavlink1HeaderBytes, 2, 3, 5, 1};
+constexpr Framing kTwo{kMavlinkStart, kMavlinkHeaderBytes, 4, 5, 7, 3};
+
+}  // namespace
+
+MavlinkRead decodeMavlink(const unsigned char* data, std::size_t size, MavlinkMessage& message,
+                          std::size_t& used) {
+  used = 0;
+  if (size < 1 || (data[0] != kOne.start && data[0] != kTwo.start)) {
+    return MavlinkRead::NotMavlink;
+  }
+  const Framing& framing = data[0] == kOne.start ? kOne : kTwo;
+  if (size < framing.headerBytes + kMavlinkChecksumBytes ||
+      (&framing == &kTwo && (data[2] & ~kMavlinkSigned) != 0)) {
+    return MavlinkRead::NotMavlink;
+  }
+  const std::size_t length = data[1];
+  const bool signature = &framing == &kTwo && (data[2] & kMavlinkSigned) != 0;
+  const std::size_t whole = framing.headerBytes + length + kMavlinkChecksumBytes +
+                            (signature ? kMavlinkSignatureBytes : 0);
+  if (size < whole) {
+    return MavlinkRead::NotMavlink;
+  }
+  message.id = 0;
+  for (std::size_t i = 0; i < framing.idBytes; ++i) {
+    message.id |= static_cast<std::uint32_t>(data[framing.idAt + i]) << (8 * i);
+  }
+  message.from = {data[framing.systemAt], data[framing.systemAt + 1]};
+  message.sequence = data[framing.sequenceAt];
+  message.version = &framing == &kTwo ? 2 : 1;
+  takePayload(data + framing.headerBytes, length, message);
+  used = whole;
+  return checked(data, framing.headerBytes, message);
+}
+
+MavlinkRead decodeMavlink(const unsigned char* data, std::size_t size, MavlinkMessage& message) {
+  std::size_t used = 0;
+  const MavlinkRead read = decodeMavlink(data, size, message, used);
+  return used == size ? read : MavlinkRead::NotMavlink;
 }

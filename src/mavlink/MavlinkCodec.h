@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// MAVLink 2 on the wire, one message a datagram: the frame around a message's payload, its
-// checksum, and the reading of one that a peer sent. No sockets and no console, so the sender,
-// the monitor, the tests and the fuzzer share it.
+// MAVLink 2 on the wire: the frame around a message's payload, its checksum, and the reading of
+// the messages that a peer sent, in MAVLink 2 or MAVLink 1, one a datagram or several packed into
+// one. No sockets and no console, so the sender, the monitor, the tests and the fuzzer share it.
 //
 // A frame is the start marker 0xFD, the payload's length, two flag bytes, the sequence number,
 // the sender's system and component ids, the message id (24 bits, least significant first), the
@@ -22,6 +22,10 @@ inline constexpr std::size_t kMavlinkLongestPayload = 255;
 inline constexpr std::size_t kMavlinkLongestFrame =
     kMavlinkHeaderBytes + kMavlinkLongestPayload + kMavlinkChecksumBytes + kMavlinkSignatureBytes;
 inline constexpr std::uint8_t kMavlinkSigned = 0x01;  // the incompatibility flag of a signature
+// MAVLink 1: the marker 0xFE, the length, the sequence number, the ids, a one-byte message id,
+// the payload and the checksum, as over MAVLink 2's.
+inline constexpr std::uint8_t kMavlink1Start = 0xFE;
+inline constexpr std::size_t kMavlink1HeaderBytes = 6;
 
 // Who sends a message, or whom it is for: a system id and a component id.
 struct MavlinkIds {
@@ -48,13 +52,20 @@ struct MavlinkMessage {
   std::uint32_t id = 0;
   MavlinkIds from;
   std::uint8_t sequence = 0;
-  std::size_t length = 0;  // as it came, before the filling
+  std::uint8_t version = 2;  // 1 for a MAVLink 1 frame
+  std::size_t length = 0;    // as it came, before the filling
   std::array<unsigned char, kMavlinkLongestPayload> payload{};
 };
 
-// What a datagram is: a MAVLink 2 message whose checksum holds (Message), one of a message this
-// program does not know, whose checksum it cannot check (Unknown), one whose checksum does not
-// hold (BadChecksum), or no MAVLink 2 frame at all, whole and alone (NotMavlink). The datagram
-// may be anything a network peer sent; nothing past size is read.
+// What bytes are: a message whose checksum holds (Message), one of a message this program does
+// not know, whose checksum it cannot check (Unknown), one whose checksum does not hold
+// (BadChecksum), or no MAVLink frame, whole (NotMavlink). They may be anything a network peer
+// sent; nothing past size is read.
 enum class MavlinkRead { Message, Unknown, BadChecksum, NotMavlink };
+
+// The message that starts data, of size bytes at most (a datagram of several packed together
+// holds the next one right after it); used is the bytes it takes, 0 for NotMavlink.
+MavlinkRead decodeMavlink(const unsigned char* data, std::size_t size, MavlinkMessage& message,
+                          std::size_t& used);
+// A datagram that is one message, whole and alone: NotMavlink for anything else.
 MavlinkRead decodeMavlink(const unsigned char* data, std::size_t size, MavlinkMessage& message);

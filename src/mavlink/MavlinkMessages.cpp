@@ -135,23 +135,31 @@ void describeAutopilot(std::uint8_t autopilot, char* text, std::size_t size) {
   }
 }
 
-Override overrideOf(const ChannelFrame& frame, int channels, MavlinkIds target) {
-  Override override = releaseOf(0, target);
+Override overrideOf(const ChannelFrame& frame, int channels, ChannelMask fed, ChannelMask& taken,
+                    MavlinkIds target) {
   const auto carried = static_cast<std::size_t>(overriddenChannels(channels));
+  ChannelMask given = kNoChannels;
   for (std::size_t i = 0; i < carried && i < frame.size(); ++i) {
-    override.channels[i] = frame[i];
+    given |= fed & channelBit(static_cast<int>(i));
   }
+  // What was taken and has no input now is released; what is given now is taken.
+  Override override = releaseOf(taken & ~given, target);
+  for (std::size_t i = 0; i < carried && i < frame.size(); ++i) {
+    if (carries(given, static_cast<int>(i))) {
+      override.channels[i] = frame[i];
+    }
+  }
+  taken |= given;
   return override;
 }
 
-Override releaseOf(int channels, MavlinkIds target) {
+Override releaseOf(ChannelMask taken, MavlinkIds target) {
   Override override;
   override.target = target;
-  const auto released = static_cast<std::size_t>(overriddenChannels(channels));
   for (std::size_t i = 0; i < override.channels.size(); ++i) {
     const bool low = i < 8;
-    override.channels[i] =
-        i < released ? (low ? kReleaseLow : kReleaseHigh) : (low ? kIgnoreLow : kIgnoreHigh);
+    override.channels[i] = carries(taken, static_cast<int>(i)) ? (low ? kReleaseLow : kReleaseHigh)
+                                                               : (low ? kIgnoreLow : kIgnoreHigh);
   }
   return override;
 }
@@ -179,23 +187,39 @@ Override readOverride(const MavlinkMessage& message) {
   return override;
 }
 
-ManualControl manualControlOf(const ChannelFrame& frame, int channels, std::uint8_t target) {
-  ManualControl control;
-  control.target = target;
-  const auto at = [&frame](std::size_t channel) {
-    return channel < frame.size() ? frame[channel] : kChannelNeutral;
+ManualControl manualControlOf(const ChannelFrame& frame, int channels, ChannelMask fed,
+                              std::uint8_t target) {
+  ManualControl control = manualReleaseOf(target);
+  const auto given = [&frame, channels, fed](std::size_t channel) {
+    return channel < frame.size() && static_cast<int>(channel) < channels &&
+           carries(fed, static_cast<int>(channel));
   };
-  control.y = axisOf(at(0), false);  // roll, RC1
-  control.x = axisOf(at(1), true);   // pitch, RC2, reversed
-  control.z = static_cast<std::int16_t>(
-      std::clamp(static_cast<int>(at(2)) - static_cast<int>(kChannelMin), 0, 1000));
-  control.r = axisOf(at(3), false);  // yaw, RC4
+  if (given(0)) {
+    control.y = axisOf(frame[0], false);  // roll, RC1
+  }
+  if (given(1)) {
+    control.x = axisOf(frame[1], true);  // pitch, RC2, reversed
+  }
+  if (given(2)) {
+    control.z = static_cast<std::int16_t>(
+        std::clamp(static_cast<int>(frame[2]) - static_cast<int>(kChannelMin), 0, 1000));
+  }
+  if (given(3)) {
+    control.r = axisOf(frame[3], false);  // yaw, RC4
+  }
   for (int button = 0; button < kButtonChannels; ++button) {
     const auto channel = static_cast<std::size_t>(kAxisChannels + button);
-    if (static_cast<int>(channel) < channels && at(channel) > kChannelNeutral) {
+    if (given(channel) && frame[channel] > kChannelNeutral) {
       control.buttons = static_cast<std::uint16_t>(control.buttons | 1u << button);
     }
   }
+  return control;
+}
+
+ManualControl manualReleaseOf(std::uint8_t target) {
+  ManualControl control;
+  control.x = control.y = control.z = control.r = kManualNoAxis;
+  control.target = target;
   return control;
 }
 
@@ -229,10 +253,14 @@ std::array<std::uint16_t, kFrameChannels> channelsOf(const ManualControl& contro
   const auto around = [](int value) {
     return static_cast<std::uint16_t>(kChannelNeutral + std::clamp(value, -1000, 1000) / 2);
   };
-  channels[0] = around(control.y);
-  channels[1] = around(-control.x);
-  channels[2] = static_cast<std::uint16_t>(kChannelMin + std::clamp<int>(control.z, 0, 1000));
-  channels[3] = around(control.r);
+  const auto axis = [](std::int16_t value, std::uint16_t channel) {
+    return value == kManualNoAxis ? kChannelNeutral : channel;
+  };
+  channels[0] = axis(control.y, around(control.y));
+  channels[1] = axis(control.x, around(-control.x));
+  channels[2] = axis(control.z,
+                     static_cast<std::uint16_t>(kChannelMin + std::clamp<int>(control.z, 0, 1000)));
+  channels[3] = axis(control.r, around(control.r));
   for (int button = 0; button < kButtonChannels; ++button) {
     channels[static_cast<std::size_t>(kAxisChannels + button)] =
         buttonToChannel((control.buttons >> button & 1u) != 0);

@@ -60,10 +60,14 @@ struct Override {
   std::array<std::uint16_t, kOverrideChannels> channels{};  // chan1 first
   MavlinkIds target;
 };
-// The first min(18, channels) of the frame's channels, the others left alone.
-Override overrideOf(const ChannelFrame& frame, int channels, MavlinkIds target);
-// The same channels released, the others left alone.
-Override releaseOf(int channels, MavlinkIds target);
+// Of the frame's first min(18, channels) channels, each that carries an input (fed) at its value;
+// one that carries none released where it was overridden before (taken), else left alone, as are
+// the channels past them: a channel is overridden only with what the pilot gives. taken gains the
+// channels overridden.
+Override overrideOf(const ChannelFrame& frame, int channels, ChannelMask fed, ChannelMask& taken,
+                    MavlinkIds target);
+// The channels taken released, the others left alone.
+Override releaseOf(ChannelMask taken, MavlinkIds target);
 void writeOverride(const Override& override, unsigned char (&payload)[kOverrideLength]);
 Override readOverride(const MavlinkMessage& message);
 // How many of the channels sent the message carries.
@@ -75,8 +79,10 @@ inline int overriddenChannels(int channels) {
 // right +1000), buttons as bits, and the target system. A frame's channels 1-4 (roll, pitch,
 // throttle, yaw, as ArduPilot maps RC channels by default) become y, x, z and r as the inverse of
 // what ArduCopter makes of them: roll = 1500 + y/2, pitch = 1500 - x/2, throttle = 1000 + z, yaw =
-// 1500 + r/2; so a copter flies the same under either message. Button i is pressed when its
-// channel (8 + i) reads above 1500.
+// 1500 + r/2; so a copter flies the same under either message. An axis whose channel carries no
+// input is kManualNoAxis, which a vehicle takes for none and ArduPilot releases to its radio at
+// once. Button i is pressed when its channel (8 + i) carries an input and reads above 1500.
+inline constexpr std::int16_t kManualNoAxis = 32767;  // INT16_MAX
 struct ManualControl {
   std::int16_t x = 0;
   std::int16_t y = 0;
@@ -86,12 +92,16 @@ struct ManualControl {
   std::uint16_t buttons2 = 0;
   std::uint8_t target = 0;
 };
-ManualControl manualControlOf(const ChannelFrame& frame, int channels, std::uint8_t target);
+ManualControl manualControlOf(const ChannelFrame& frame, int channels, ChannelMask fed,
+                              std::uint8_t target);
+// Every axis kManualNoAxis and no button: ArduPilot's release of what MANUAL_CONTROL took.
+ManualControl manualReleaseOf(std::uint8_t target);
 void writeManualControl(const ManualControl& control,
                         unsigned char (&payload)[kManualControlLength]);
 ManualControl readManualControl(const MavlinkMessage& message);
 // The frame a copter makes of it: channels 0-3 from the axes (a negative z, which it ignores, as
-// its lowest), the buttons at 1000 or 2000 in channels 8-23, the rest at 1500.
+// its lowest; kManualNoAxis as 1500, no input), the buttons at 1000 or 2000 in channels 8-23, the
+// rest at 1500.
 std::array<std::uint16_t, kFrameChannels> channelsOf(const ManualControl& control);
 
 // What a frame of the channels sent leaves out of a message, as channel names ("button10 to

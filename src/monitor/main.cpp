@@ -308,7 +308,7 @@ int run(int argc, char* argv[], Requests& requests) {
     case OptionParser::Outcome::Proceed:
       break;
   }
-  if (!takeLog(logPath)) {
+  if (!takeLog(logPath, "joystick-udp-monitor")) {
     return 1;
   }
   std::uint16_t port = mavlinkOn ? kMavlinkPort : kDestinationPort;

@@ -43,6 +43,12 @@ bool isMulticast(std::uint32_t address) {
   return first >= 224 && first <= 239;
 }
 
+bool canSendFrom(std::uint32_t address) {
+  unsigned char first = 0;
+  std::memcpy(&first, &address, 1);
+  return first != 0 && first < 224;
+}
+
 Lookup lookUpAddress(const char* text, std::uint32_t& address, const char*& why) {
   why = "";
   if (*text == '\0') {

@@ -23,3 +23,8 @@ bool isHostName(const char* text);
 
 // 224.0.0.0 to 239.255.255.255, network byte order.
 bool isMulticast(std::uint32_t address);
+
+// Whether a datagram can come from the address (network byte order): not one of "this network"
+// (0.x.x.x), a multicast group, or the reserved addresses from 240.0.0.0, 255.255.255.255 among
+// them.
+bool canSendFrom(std::uint32_t address);

@@ -30,10 +30,16 @@ bool DatagramSocket::localAddress(const char* text, std::uint32_t& address, std:
 
 void sourceText(std::uint32_t address, std::uint16_t port, char* text) {
   // Network byte order: the bytes in memory are the address's and the port's in reading order.
-  unsigned char bytes[4];
-  std::memcpy(bytes, &address, sizeof bytes);
   unsigned char portBytes[2];
   std::memcpy(portBytes, &port, sizeof portBytes);
-  std::snprintf(text, kSourceTextSize, "%u.%u.%u.%u:%u", bytes[0], bytes[1], bytes[2], bytes[3],
+  addressText(address, text);
+  const std::size_t length = std::strlen(text);
+  std::snprintf(text + length, kSourceTextSize - length, ":%u",
                 static_cast<unsigned>(portBytes[0] << 8 | portBytes[1]));
+}
+
+void addressText(std::uint32_t address, char* text) {
+  unsigned char bytes[4];
+  std::memcpy(bytes, &address, sizeof bytes);
+  std::snprintf(text, kSourceTextSize, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
 }

@@ -25,6 +25,8 @@ void sourceText(std::uint32_t address, std::uint16_t port, char* text);
 inline void sourceText(SenderId sender, char* text) {
   sourceText(sender.address, sender.port, text);
 }
+// The address alone, dotted ("192.168.1.20"), into kSourceTextSize bytes.
+void addressText(std::uint32_t address, char* text);
 
 // One datagram as the receiving side keeps it: its first bytes (enough to tell a frame from
 // anything else), its real size, its sender and when it arrived.

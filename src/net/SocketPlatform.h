@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The few socket calls the sender makes, in one small file per system (Windows Sockets or the
 // BSD socket interface). Error codes are the system's own numbers.
@@ -45,6 +46,8 @@ bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t si
 
 // The last socket error of this thread.
 int lastSocketError();
+// The system's words for a socket error code ("Address already in use").
+std::string socketErrorText(int code);
 
 // Whether a send's error code is the system's refusal of a broadcast address to a socket without
 // broadcast permission (EACCES, WSAEACCES); a firewall's refusal has the same code.
@@ -54,10 +57,14 @@ bool isBroadcastRefusal(int code);
 // WSAEWOULDBLOCK), so that a try a moment later may pass.
 bool isWouldBlock(int code);
 
-// Whether the address (network byte order) is a broadcast address here: all ones, or the
-// broadcast address of one of this machine's networks. Asks the system (the socket's, where it
-// needs one), so only after a refusal.
-bool isBroadcastAddress(SocketHandle socket, std::uint32_t address);
+// Whether the address (network byte order) is a broadcast address here: all ones (mask 0: any
+// host), or the broadcast address of one of this machine's networks, whose netmask goes to mask.
+// Asks the system (the socket's, where it needs one), so only once, never every pass.
+bool broadcastNetmask(SocketHandle socket, std::uint32_t address, std::uint32_t& mask);
+inline bool isBroadcastAddress(SocketHandle socket, std::uint32_t address) {
+  std::uint32_t mask = 0;
+  return broadcastNetmask(socket, address, mask);
+}
 
 // Whether the address (network byte order) is one of this machine's own, so that a datagram sent
 // there comes back to it: a socket can be bound to it. 127.0.0.0/8 always is.

@@ -70,12 +70,15 @@ bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t si
 
 int lastSocketError() { return errno; }
 
+std::string socketErrorText(int code) { return std::strerror(code); }
+
 bool isBroadcastRefusal(int code) { return code == EACCES; }
 
 bool isWouldBlock(int code) { return code == EAGAIN || code == EWOULDBLOCK; }
 
-bool isBroadcastAddress(SocketHandle /*socket*/, std::uint32_t address) {
+bool broadcastNetmask(SocketHandle /*socket*/, std::uint32_t address, std::uint32_t& mask) {
   if (address == htonl(INADDR_BROADCAST)) {
+    mask = 0;
     return true;
   }
   ifaddrs* interfaces = nullptr;
@@ -91,9 +94,12 @@ bool isBroadcastAddress(SocketHandle /*socket*/, std::uint32_t address) {
       continue;
     }
     const std::uint32_t own = reinterpret_cast<const sockaddr_in*>(at->ifa_addr)->sin_addr.s_addr;
-    const std::uint32_t mask =
+    const std::uint32_t netmask =
         reinterpret_cast<const sockaddr_in*>(at->ifa_netmask)->sin_addr.s_addr;
-    found = mask != 0xFFFFFFFFu && (own | ~mask) == address;
+    found = netmask != 0xFFFFFFFFu && (own | ~netmask) == address;
+    if (found) {
+      mask = netmask;
+    }
   }
   freeifaddrs(interfaces);
   return found;

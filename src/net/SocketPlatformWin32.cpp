@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "console/WindowsText.h"
 #include "net/SocketPlatform.h"
 
 static_assert(sizeof(SOCKET) == sizeof(SocketHandle));
@@ -96,12 +97,15 @@ bool sendDatagram(SocketHandle socket, const unsigned char* data, std::size_t si
 
 int lastSocketError() { return WSAGetLastError(); }
 
+std::string socketErrorText(int code) { return systemReason(static_cast<unsigned long>(code)); }
+
 bool isBroadcastRefusal(int code) { return code == WSAEACCES; }
 
 bool isWouldBlock(int code) { return code == WSAEWOULDBLOCK; }
 
-bool isBroadcastAddress(SocketHandle socket, std::uint32_t address) {
+bool broadcastNetmask(SocketHandle socket, std::uint32_t address, std::uint32_t& mask) {
   if (address == INADDR_BROADCAST) {
+    mask = 0;
     return true;
   }
   // Each network's broadcast address is its address with the host's bits set; the list's own
@@ -114,8 +118,9 @@ bool isBroadcastAddress(SocketHandle socket, std::uint32_t address) {
   }
   for (DWORD i = 0; i < bytes / sizeof(INTERFACE_INFO); ++i) {
     const std::uint32_t own = interfaces[i].iiAddress.AddressIn.sin_addr.s_addr;
-    const std::uint32_t mask = interfaces[i].iiNetmask.AddressIn.sin_addr.s_addr;
-    if (mask != 0xFFFFFFFFu && (own | ~mask) == address) {
+    const std::uint32_t netmask = interfaces[i].iiNetmask.AddressIn.sin_addr.s_addr;
+    if (netmask != 0xFFFFFFFFu && (own | ~netmask) == address) {
+      mask = netmask;
       return true;
     }
   }

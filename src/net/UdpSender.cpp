@@ -117,7 +117,7 @@ int UdpSender::sendAside(const unsigned char* data, std::size_t size) const {
 bool UdpSender::listenOn(std::uint16_t port, std::string& why) {
   if (!usable() || !bindToPort(socket_, port)) {
     why =
-        "Cannot listen on port " + std::to_string(port) + ": " + std::to_string(lastSocketError());
+        "Cannot listen on port " + std::to_string(port) + ": " + socketErrorText(lastSocketError());
     return false;
   }
   known_.store(false, std::memory_order_release);

@@ -37,9 +37,10 @@ class UdpSender {
   // Binds the socket to a local port of every address before its first send, so that a peer
   // that speaks there first is heard, and answered once answer() names it: until then every send
   // goes nowhere, and fails with no code. false with the reason ("Cannot listen on port 14550:
-  // <the system's words>").
+  // Address already in use").
   bool listenOn(std::uint16_t port, std::string& why);
-  // The destination from now on, set once, from any thread, while sends may go on.
+  // The destination from now on, from any thread. The first answer() may come while sends go on;
+  // a later one must not, and the caller keeps them apart (MavlinkSequence).
   void answer(SenderId peer);
   bool answering() const { return known_.load(std::memory_order_acquire); }
   // The socket, for a thread that reads what comes back (SocketWait, receiveDatagram()).
@@ -83,6 +84,10 @@ class UdpSender {
   // The destination is a broadcast address here (all ones, or one of this machine's networks');
   // asks the system, once the destination is known.
   bool sendsToBroadcast() const { return isBroadcastAddress(socket_, address_); }
+  // The same, with the netmask of the network it is the broadcast address of (0 for all ones).
+  bool sendsToBroadcast(std::uint32_t& mask) const {
+    return broadcastNetmask(socket_, address_, mask);
+  }
   // The destination, network byte order; 0 until it is known.
   std::uint32_t address() const { return address_; }
 

@@ -53,9 +53,9 @@ bool takeChannelCount(const char* text, int& channels) {
   return true;
 }
 
-bool takeLog(const char* path) {
+bool takeLog(const char* path, const char* program) {
   std::string why;
-  if (path == nullptr || openLog(path, why)) {
+  if (path == nullptr || openLog(path, program, why)) {
     return true;
   }
   printLine(ConsoleStream::Error, "Cannot write the log %s: %s", path, why.c_str());

@@ -20,9 +20,9 @@ bool readChannelCount(const char* text, int& channels);
 bool takePort(const char* text, std::uint16_t& port);
 bool takeChannelCount(const char* text, int& channels);
 
-// --log's file, opened for every line from now on (openLog); null: none. false after saying
-// "Cannot write the log <file>: <reason>".
-bool takeLog(const char* path);
+// --log's file, opened for every line from now on (openLog) by the program so named; null: none.
+// false after saying "Cannot write the log <file>: <reason>".
+bool takeLog(const char* path, const char* program);
 
 // An option that only Windows has, given on Linux: says so, and what does its job there
 // ("the package's joystick-udp.service runs the sender, ..."); 1, the status.

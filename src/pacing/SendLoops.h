@@ -12,8 +12,9 @@
 #include "pacing/Slots.h"
 #include "stop/Stop.h"
 
-// The loops that stream frames from a source to a sink. A Source has Take read(ChannelFrame&); a
-// Sink has void send(const ChannelFrame&). Each loop runs until the source ends or a stop comes,
+// The loops that stream frames from a source to a sink. A Source has Take read(ChannelFrame&) and
+// ChannelMask fed(), the channels of the frame it gave that carry an input; a Sink has void
+// send(const ChannelFrame&, ChannelMask fed). Each loop runs until the source ends or a stop comes,
 // and says which: what goes out last, and what the run says, is decided where the end is.
 
 // How a run ends: as the source said (Recentred with the frame SDL gave the lost controller in the
@@ -54,7 +55,7 @@ End sendEveryPeriod(Source& source, Sink& sink, ChannelFrame& frame, std::int64_
       return endOf(take);
     }
     if (take == Take::Frame) {
-      sink.send(frame);
+      sink.send(frame, source.fed());
     }
     if (!pauseFor(periodMs, &stop)) {
       return End::Stopped;
@@ -69,13 +70,14 @@ inline bool sameChannels(const ChannelFrame& a, const ChannelFrame& b, int chann
          std::equal(a.begin(), a.begin() + channels, b.begin());
 }
 
-// A look every LookSchedule::kLook: a frame whose sent channels differ from the last one sent
-// goes out at once, and the last one again once the floor has passed. The first look always
-// sends.
+// A look every LookSchedule::kLook: a frame whose sent channels differ from the last one sent (in
+// their values, or in which carry an input) goes out at once, and the last one again once the
+// floor has passed. The first look always sends.
 template <typename Source, typename Sink>
 End sendOnChange(Source& source, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
                  int channels, const Stop& stop) {
   ChannelFrame sent;  // empty until the first send; its storage is reused after that
+  ChannelMask sentFed = kNoChannels;
   LookSchedule looks(LookSchedule::Clock::now(), std::chrono::milliseconds(periodMs));
   if (stop.requested()) {
     return End::Stopped;
@@ -85,9 +87,12 @@ End sendOnChange(Source& source, Sink& sink, ChannelFrame& frame, std::int64_t p
     if (!goesOn(take)) {
       return endOf(take);
     }
-    if (take == Take::Frame && looks.due(!sameChannels(frame, sent, channels))) {
-      sink.send(frame);
+    const ChannelMask fed = source.fed();
+    if (take == Take::Frame &&
+        looks.due(!sameChannels(frame, sent, channels) || (fed ^ sentFed) != kNoChannels)) {
+      sink.send(frame, fed);
       sent = frame;
+      sentFed = fed;
       looks.sent();
     }
     looks.next(LookSchedule::Clock::now());
@@ -132,7 +137,8 @@ inline constexpr std::chrono::milliseconds kReplayLateness{5};
 
 // A recording's frames, each once, in its order, at its time on a schedule from the first look,
 // so that the datagrams are the same on every run: a Recording has Take next(ChannelFrame&,
-// std::int64_t& atNs, std::int64_t nowNs) and std::intptr_t readyHandle() (RecordingPlayer).
+// std::int64_t& atNs, std::int64_t nowNs), std::intptr_t readyHandle() and ChannelMask fed()
+// (RecordingPlayer).
 // Frames with equal times go out back to back. A frame more than kReplayLateness late (a stream
 // whose writer lags or stalls, a machine that stalled) goes out at once and moves the schedule
 // with it, so the frames after it keep their spacing: lateness delays the rest, and never makes
@@ -158,6 +164,7 @@ End sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame, std::in
   const bool repeats = floor.count() > 0;
   const nanoseconds grace = onChange ? nanoseconds(LookSchedule::kLook) : period / 2;
   ChannelFrame sent;  // the last frame sent; its storage is reused after the first
+  ChannelMask sentFed = kNoChannels;
   bool anySent = false;
   Clock::time_point again{};               // the last frame's next slot, while anySent && repeats
   Clock::time_point start = Clock::now();  // time 0 of the schedule, moved by late frames
@@ -178,7 +185,7 @@ End sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame, std::in
       }
       const Clock::time_point now = Clock::now();
       if (repeating && now >= again + grace) {
-        sink.send(sent);
+        sink.send(sent, sentFed);
         again = nextSlot(again, floor, now - grace);
       }
       take = recording.next(frame, atNs, (now - start).count());
@@ -206,18 +213,20 @@ End sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame, std::in
         if (!pauseUntil(again, &stop)) {
           return End::Stopped;
         }
-        sink.send(sent);
+        sink.send(sent, sentFed);
         again = nextSlot(again, floor, Clock::now());
       }
     }
-    if (onChange && anySent && sameChannels(frame, sent, channels)) {
+    const ChannelMask fed = recording.fed();
+    if (onChange && anySent && sameChannels(frame, sent, channels) && fed == sentFed) {
       continue;
     }
     if (!pauseUntil(due, &stop)) {
       return End::Stopped;
     }
-    sink.send(frame);
+    sink.send(frame, fed);
     sent = frame;
+    sentFed = fed;
     anySent = true;
     again = due + floor;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <utility>
 
 #include "failsafe/ChannelItems.h"
 #include "frame/ChannelNames.h"
@@ -44,7 +46,48 @@ std::vector<std::string_view> words(std::string_view text) {
   return found;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// The first character of the text that looks like a space or like nothing at all but is none
+// that a profile reads (a no-break space, a control character), said as its code point; empty
+// when there is none.
+std::string strangeOf(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead >= 0x20 && lead < 0x7F) {
+      continue;
+    }
+    unsigned code = lead;
+    if (lead >= 0xC0 && lead < 0xF8) {
+      const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      code = lead & (0x7Fu >> length);
+      for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
+      }
+    }
+    static constexpr std::pair<unsigned, const char*> kNames[] = {
+        {0xA0, "a no-break space"},
+        {0x2007, "a figure space"},
+        {0x2009, "a thin space"},
+        {0x200B, "a zero-width space"},
+        {0x202F, "a narrow no-break space"},
+        {0xFEFF, "a byte order mark"}};
+    const char* name = code < 0x20 || code == 0x7F ? "a control character" : "no ASCII";
+    for (const auto& [known, words] : kNames) {
+      if (known == code) {
+        name = words;
+      }
+    }
+    char said[64];
+    std::snprintf(said, sizeof said, "U+%04X, %s, is in it", code, name);
+    return said;
+  }
+  return "";
+}
+
+// The text as a line's fault shows it, with the character in it that is out of place.
+std::string quoted(std::string_view text) {
+  const std::string strange = strangeOf(text);
+  return "'" + std::string(text) + "'" + (strange.empty() ? "" : " (" + strange + ")");
+}
 
 // A number of digits below limit, without a leading zero; -1 for anything else.
 int smallNumber(std::string_view digits, int limit) {
@@ -166,8 +209,38 @@ std::size_t firstNonUtf8(std::string_view text) {
   return std::string_view::npos;
 }
 
+// Where the line that starts at start ends, and where the next one starts: a line ends at LF, at
+// CR LF, and at a CR alone, as old editors of the Mac save it.
+std::pair<std::size_t, std::size_t> lineFrom(std::string_view text, std::size_t start) {
+  const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+  const bool crlf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
+  return {end, end + (crlf ? 2 : 1)};
+}
+
 int lineAt(std::string_view text, std::size_t at) {
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  int line = 1;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto [end, next] = lineFrom(text, start);
+    if (at <= end) {
+      break;
+    }
+    start = next;
+    ++line;
+  }
+  return line;
+}
+
+// The line up to its comment: a '#' starts one, but not inside double quotes ("Pad #2").
+std::string_view withoutComment(std::string_view line) {
+  bool inQuotes = false;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (line[at] == '"') {
+      inQuotes = !inQuotes;
+    } else if (line[at] == '#' && !inQuotes) {
+      return line.substr(0, at);
+    }
+  }
+  return line;
 }
 
 // Reads one profile; each method gives false after setting the fault's reason.
@@ -203,6 +276,13 @@ class Reader {
       } else {
         return fail(quoted(left[i]) + " is not optional or gamepad, or is given twice");
       }
+    }
+    if (!which.empty() && which.front() == '"') {
+      // Quotes keep a name whole that holds a '#' (Windows' "XInput Controller #1").
+      if (which.size() < 2 || which.back() != '"') {
+        return fail("the name in quotes has no closing quote: " + std::string(which));
+      }
+      which = which.substr(1, which.size() - 2);
     }
     if (which.empty()) {
       return fail("controller " + controller.name +
@@ -329,6 +409,14 @@ class Reader {
       }
       if (!rule.buttons.empty() && button.controller != rule.buttons[0].controller) {
         return fail("select's buttons are all on one controller");
+      }
+      // A button named twice would choose two values, the first of which could never be had.
+      for (const ProfileInput& given : rule.buttons) {
+        if (given.kind == button.kind && given.index == button.index &&
+            given.direction == button.direction) {
+          return fail("select names " + std::string(right[at]) +
+                      " twice: each of its buttons chooses one value");
+        }
       }
       rule.buttons.push_back(button);
     }
@@ -621,11 +709,11 @@ bool readProfile(std::string_view text, const ProfileContext& context, Profile& 
   Reader reader(context, profile, fault.why);
   int line = 0;
   for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const auto [end, next] = lineFrom(text, start);
     std::string_view content = text.substr(start, end - start);
-    start = end + 1;
+    start = next;
     ++line;
-    content = trimmed(content.substr(0, content.find('#')));
+    content = trimmed(withoutComment(content));
     if (content.empty()) {
       continue;
     }

@@ -8,14 +8,15 @@
 #include "profile/Curve.h"
 
 // A profile: which input feeds each channel of the frame, and how, read from its text. One line
-// gives one channel, or names a controller; '#' starts a comment, and blank lines are passed over.
+// gives one channel, or names a controller; '#' starts a comment (but inside double quotes), and
+// blank lines are passed over. A line ends at LF, CR LF or a CR alone.
 //
 //   controller NAME [optional] [gamepad] = WHICH
 //       a controller the channels may name (NAME.axis0), chosen as --device chooses (an index,
-//       a GUID, a device path or a part of its name); optional: the run goes on without it, its
-//       channels at rest; gamepad: read in SDL's gamepad layout. The first named feeds the
-//       channels that no line gives, and the inputs that name no controller; without any, that
-//       is the controller --device chooses.
+//       a GUID, a device path or a part of its name), in double quotes where it holds a '#';
+//       optional: the run goes on without it, its channels at rest; gamepad: read in SDL's
+//       gamepad layout. The first named feeds the channels that no line gives, and the inputs
+//       that name no controller; without any, that is the controller --device chooses.
 //   CHANNEL = VALUE                   a constant, 1000..2000
 //   CHANNEL = INPUT [CURVE...]        an input through a curve; a button or a hat's direction
 //                                     reads -1 released and 1 pressed, so alone it is momentary
@@ -33,8 +34,9 @@
 // N, -500..500); ends LOW..HIGH; and for an axis half (a spring stick whose centre is the lowest
 // value) or accumulate S (a spring stick that moves the value from its lowest to its highest in S
 // seconds at full travel, and leaves it where it is at rest; it starts at the lowest).
-// Switches start at their first value, toggles released; both start again whenever their
-// controller is opened again, and so does an accumulator.
+// Switches start at their first value, toggles released; both keep their state while their
+// controller is away and when the same one comes back, and start again for another one; an
+// accumulator starts again whenever its controller is opened.
 
 // One input of one controller.
 struct ProfileInput {

@@ -29,6 +29,44 @@ bool pressedNow(const ProfileInput& input, const ControllerInputs& inputs) {
 
 }  // namespace
 
+namespace {
+
+// A constant is an input of its own; a select is fed by any of its buttons (all on one
+// controller), any other line by its input.
+bool lineFed(const ChannelRule& rule, const ControllerInputs& inputs) {
+  switch (rule.kind) {
+    case ChannelRule::Kind::Constant:
+      return true;
+    case ChannelRule::Kind::Select:
+      return std::any_of(rule.buttons.begin(), rule.buttons.end(),
+                         [&inputs](const ProfileInput& button) { return fed(inputs, button); });
+    case ChannelRule::Kind::Shaped:
+    case ChannelRule::Kind::Toggle:
+    case ChannelRule::Kind::Step:
+      break;
+  }
+  return fed(inputs, rule.input);
+}
+
+}  // namespace
+
+bool fed(const ControllerInputs& inputs, const ProfileInput& input) {
+  switch (input.kind) {
+    case ProfileInput::Kind::Axis:
+    case ProfileInput::Kind::Trigger:
+      return inputs.gamepad ? carries(inputs.mapped, input.index) : input.index < inputs.axisCount;
+    case ProfileInput::Kind::Button:
+      return inputs.gamepad ? input.index < kButtonChannels &&
+                                  carries(inputs.mapped, kAxisChannels + input.index)
+                            : input.index < inputs.buttonCount;
+    case ProfileInput::Kind::HatDirection:
+    case ProfileInput::Kind::HatX:
+    case ProfileInput::Kind::HatY:
+      return !inputs.gamepad && input.index < inputs.hatCount;
+  }
+  return false;
+}
+
 Shaper::Shaper(const Profile& profile, std::int64_t periodNs)
     : rules_(profile.rules),
       latches_(profile.rules.size()),
@@ -44,6 +82,7 @@ Shaper::Shaper(const Profile& profile, std::int64_t periodNs)
   };
   for (std::size_t i = 0; i < rules_.size(); ++i) {
     const ChannelRule& rule = rules_[i];
+    given_ |= channelBit(rule.channel);
     if (rule.kind == ChannelRule::Kind::Constant) {
       continue;
     }
@@ -66,24 +105,34 @@ Shaper::Reach Shaper::reach(int controller) const {
              : Reach{};
 }
 
-void Shaper::shape(const ControllerInputs* inputs, ChannelFrame& frame, std::int64_t nowNs) {
+ChannelMask Shaper::shape(const ControllerInputs* inputs, ChannelFrame& frame, std::int64_t nowNs) {
+  ChannelMask carried = kNoChannels;
   for (std::size_t i = 0; i < rules_.size(); ++i) {
     const ChannelRule& rule = rules_[i];
     const ControllerInputs& own = inputs[rule.input.controller];
     Latch& latch = latches_[i];
-    if (!latch.started || latch.opened != own.opened) {
-      start(rule, latch, own, nowNs);
+    if (!latch.started || latch.device != own.device) {
+      start(rule, latch, own, nowNs, true);
+    } else if (latch.opened != own.opened) {
+      start(rule, latch, own, nowNs, false);
     }
     frame[static_cast<std::size_t>(rule.channel)] = value(rule, latch, own, nowNs);
+    if (lineFed(rule, own)) {
+      carried |= channelBit(rule.channel);
+    }
   }
+  return carried;
 }
 
 void Shaper::start(const ChannelRule& rule, Latch& latch, const ControllerInputs& inputs,
-                   std::int64_t nowNs) {
+                   std::int64_t nowNs, bool afresh) {
   latch.started = true;
   latch.opened = inputs.opened;
-  latch.on = false;
-  latch.position = 0;
+  if (afresh) {
+    latch.device = inputs.device;
+    latch.on = false;
+    latch.position = 0;
+  }
   latch.held = -1;
   latch.atNs = nowNs;
   // What is held as the controller comes is no press.

@@ -46,6 +46,8 @@ class RecordingPlayer {
   Take next(ChannelFrame& frame, std::int64_t& atNs, std::int64_t nowNs);
   std::intptr_t readyHandle() const { return reader_.readyHandle(); }
   const std::string& failure() const { return failure_; }
+  // The channels of each frame that carry an input: those the recording holds.
+  ChannelMask fed() const { return firstChannels(channels()); }
 
  private:
   bool newRound(std::int64_t nowNs);  // the next round of a loop; false on a fault

@@ -23,6 +23,8 @@ const char* nameOf(MavlinkChoice::Message message) {
   return message == MavlinkChoice::Message::Override ? "RC_CHANNELS_OVERRIDE" : "MANUAL_CONTROL";
 }
 
+unsigned number(std::uint8_t id) { return static_cast<unsigned>(id); }
+
 }  // namespace
 
 MavlinkLink::MavlinkLink(UdpSender& sender, const MavlinkChoice& choice, int channels)
@@ -35,6 +37,8 @@ MavlinkLink::MavlinkLink(UdpSender& sender, const MavlinkChoice& choice, int cha
 MavlinkLink::~MavlinkLink() { stop(); }
 
 void MavlinkLink::start() {
+  // Asked of the system once: a vehicle that answers a broadcast speaks from its own address.
+  broadcast_ = choice_.listen == 0 && sender_.sendsToBroadcast(broadcastMask_);
   // The first heartbeat goes out before the thread starts, so that it comes before the first
   // frame: a vehicle hears of its ground station first.
   Clock::time_point firstBeat = Clock::now();
@@ -55,43 +59,57 @@ void MavlinkLink::stop() {
 
 MavlinkIds MavlinkLink::target() const { return unpacked(target_.load()); }
 
-std::size_t MavlinkLink::encode(const ChannelFrame& frame, unsigned char* out) {
-  if (choice_.message == MavlinkChoice::Message::ManualControl) {
-    unsigned char payload[kManualControlLength];
-    writeManualControl(manualControlOf(frame, channels_, target().system), payload);
-    return encodeMavlink(kManualControlId, messageForm(kManualControlId)->crcExtra, payload,
-                         sizeof payload, choice_.own, nextSequence(), out);
-  }
-  unsigned char payload[kOverrideLength];
-  writeOverride(overrideOf(frame, channels_, target()), payload);
-  return encodeMavlink(kOverrideId, messageForm(kOverrideId)->crcExtra, payload, sizeof payload,
-                       choice_.own, nextSequence(), out);
+bool MavlinkLink::sendNumbered(std::uint32_t id, const unsigned char* payload, std::size_t size,
+                               bool last) {
+  return sequence_.send([&](std::uint8_t sequence) {
+    unsigned char message[kMavlinkLongestFrame];
+    const std::size_t bytes =
+        encodeMavlink(id, messageForm(id)->crcExtra, payload, size, choice_.own, sequence, message);
+    return last ? sender_.sendLast(message, bytes) : sender_.send(message, bytes);
+  });
 }
 
-std::size_t MavlinkLink::encodeRelease(unsigned char* out) {
+bool MavlinkLink::send(const ChannelFrame& frame, ChannelMask fed, bool last) {
   if (choice_.message == MavlinkChoice::Message::ManualControl) {
-    return 0;
+    unsigned char payload[kManualControlLength];
+    writeManualControl(manualControlOf(frame, channels_, fed, target().system), payload);
+    manualSent_ = true;
+    return sendNumbered(kManualControlId, payload, sizeof payload, last);
   }
   unsigned char payload[kOverrideLength];
-  writeOverride(releaseOf(channels_, target()), payload);
-  return encodeMavlink(kOverrideId, messageForm(kOverrideId)->crcExtra, payload, sizeof payload,
-                       choice_.own, nextSequence(), out);
+  writeOverride(overrideOf(frame, channels_, fed, taken_, target()), payload);
+  return sendNumbered(kOverrideId, payload, sizeof payload, last);
+}
+
+bool MavlinkLink::sendRelease() {
+  if (choice_.message == MavlinkChoice::Message::ManualControl) {
+    if (!manualSent_) {
+      return true;
+    }
+    unsigned char payload[kManualControlLength];
+    writeManualControl(manualReleaseOf(target().system), payload);
+    return sendNumbered(kManualControlId, payload, sizeof payload, true);
+  }
+  if (taken_ == kNoChannels) {
+    return true;  // another ground station may hold what this run never took
+  }
+  unsigned char payload[kOverrideLength];
+  writeOverride(releaseOf(taken_, target()), payload);
+  return sendNumbered(kOverrideId, payload, sizeof payload, true);
 }
 
 void MavlinkLink::sayWhatGoesOut() const {
   const bool manual = choice_.message == MavlinkChoice::Message::ManualControl;
   char to[48];
   if (choice_.targetGiven) {
-    std::snprintf(to, sizeof to, "%u/%u", static_cast<unsigned>(choice_.target.system),
-                  static_cast<unsigned>(choice_.target.component));
+    std::snprintf(to, sizeof to, "%u/%u", number(choice_.target.system),
+                  number(choice_.target.component));
   } else {
     std::snprintf(to, sizeof to, "the vehicle that answers, else %u/%u",
-                  static_cast<unsigned>(choice_.target.system),
-                  static_cast<unsigned>(choice_.target.component));
+                  number(choice_.target.system), number(choice_.target.component));
   }
   printLine(ConsoleStream::Output, "MAVLink %s from %u/%u to %s, and a heartbeat a second",
-            nameOf(choice_.message), static_cast<unsigned>(choice_.own.system),
-            static_cast<unsigned>(choice_.own.component), to);
+            nameOf(choice_.message), number(choice_.own.system), number(choice_.own.component), to);
   const char* leftOut = manual ? leftOutOfManualControl(channels_) : leftOutOfOverride(channels_);
   if (*leftOut != '\0') {
     printLine(ConsoleStream::Output, "%s carries no %s: they are not sent", nameOf(choice_.message),
@@ -102,10 +120,12 @@ void MavlinkLink::sayWhatGoesOut() const {
 void MavlinkLink::sendHeartbeat() {
   unsigned char payload[kHeartbeatLength];
   writeHeartbeat(Heartbeat{}, payload);
-  unsigned char message[kMavlinkLongestFrame];
-  const std::size_t size = encodeMavlink(kHeartbeatId, messageForm(kHeartbeatId)->crcExtra, payload,
-                                         sizeof payload, choice_.own, nextSequence(), message);
-  sender_.sendAside(message, size);  // a heartbeat that fails is told by the frames' failures
+  sequence_.send([&](std::uint8_t sequence) {
+    unsigned char message[kMavlinkLongestFrame];
+    const std::size_t size = encodeMavlink(kHeartbeatId, messageForm(kHeartbeatId)->crcExtra,
+                                           payload, sizeof payload, choice_.own, sequence, message);
+    return sender_.sendAside(message, size);  // one that fails is told by the frames' failures
+  });
 }
 
 void MavlinkLink::run(Clock::time_point nextBeat) {
@@ -121,7 +141,7 @@ void MavlinkLink::run(Clock::time_point nextBeat) {
     if (vehicleKnown_ && !vehicleSilent_ && now - vehicleHeard_ >= kSilence) {
       vehicleSilent_ = true;
       printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u is silent: no heartbeat for %lld s",
-                static_cast<unsigned>(vehicle_.system), static_cast<unsigned>(vehicle_.component),
+                number(vehicle_.system), number(vehicle_.component),
                 static_cast<long long>(kSilence.count()));
     }
     if (refusals_.countDue(now)) {
@@ -160,36 +180,50 @@ void MavlinkLink::refuse(const char* what, SenderId from, std::size_t size, Cloc
   }
 }
 
+bool MavlinkLink::fromVehicle(SenderId from) const {
+  if (choice_.listen != 0) {
+    return choice_.vehicle == 0 || from.address == choice_.vehicle;
+  }
+  const std::uint32_t destination = sender_.address();
+  return from.address == destination ||
+         (broadcast_ && (from.address & broadcastMask_) == (destination & broadcastMask_));
+}
+
 void MavlinkLink::take(const unsigned char* data, std::size_t size, SenderId from,
                        Clock::time_point now) {
-  const bool answering = sender_.answering();
-  if (answering && choice_.listen == 0 && from.address != sender_.address()) {
+  if (!fromVehicle(from)) {
     refuse("not the vehicle's address", from, 0, now);
     return;
   }
-  if (!answering && choice_.vehicle != 0 && from.address != choice_.vehicle) {
-    refuse("not the vehicle's address", from, 0, now);
+  if (size > kMavlinkLongestFrame) {
+    refuse("no MAVLink message", from, size, now);
     return;
   }
-  MavlinkMessage message;
-  switch (size > kMavlinkLongestFrame ? MavlinkRead::NotMavlink
-                                      : decodeMavlink(data, size, message)) {
-    case MavlinkRead::NotMavlink:
-      refuse("no MAVLink 2 message", from, size, now);
-      return;
-    case MavlinkRead::BadChecksum:
-      refuse("a MAVLink message whose checksum does not hold", from, 0, now);
-      return;
-    case MavlinkRead::Unknown:
-      return;  // a vehicle's telemetry, which this program does not read
-    case MavlinkRead::Message:
-      break;
-  }
-  // A vehicle's autopilot; a ground station, a camera or a gimbal beside it is none.
-  const Heartbeat heartbeat = readHeartbeat(message);
-  if (message.id == kHeartbeatId && heartbeat.type != kTypeGcs &&
-      heartbeat.autopilot != kAutopilotInvalid && (!vehicleKnown_ || message.from == vehicle_)) {
-    heardVehicle(message, from, now);
+  // Routers pack several messages into one datagram: each is read in turn.
+  for (std::size_t at = 0; at < size;) {
+    MavlinkMessage message;
+    std::size_t used = 0;
+    switch (decodeMavlink(data + at, size - at, message, used)) {
+      case MavlinkRead::NotMavlink:
+        refuse("no MAVLink message", from, size - at, now);
+        return;
+      case MavlinkRead::BadChecksum:
+        refuse("a MAVLink message whose checksum does not hold", from, 0, now);
+        break;
+      case MavlinkRead::Unknown:
+        break;  // a vehicle's telemetry, which this program does not read
+      case MavlinkRead::Message: {
+        // A vehicle's autopilot; a ground station, a camera or a gimbal beside it is none.
+        const Heartbeat heartbeat = readHeartbeat(message);
+        if (message.id == kHeartbeatId && heartbeat.type != kTypeGcs &&
+            heartbeat.autopilot != kAutopilotInvalid &&
+            (!vehicleKnown_ || message.from == vehicle_)) {
+          heardVehicle(message, from, now);
+        }
+        break;
+      }
+    }
+    at += used;
   }
 }
 
@@ -197,13 +231,27 @@ void MavlinkLink::heardVehicle(const MavlinkMessage& message, SenderId from,
                                Clock::time_point now) {
   const bool first = !vehicleKnown_;
   const bool again = !first && vehicleSilent_;
+  // Listening, the stream goes where the vehicle speaks from: a restart or a router's new port
+  // takes it there.
+  const bool moved = !first && choice_.listen != 0 && from != vehicleFrom_;
   vehicleKnown_ = true;
   vehicle_ = message.from;
+  vehicleFrom_ = from;
   vehicleHeard_ = now;
   vehicleSilent_ = false;
+  char text[kSourceTextSize];
+  sourceText(from, text);
+  if (moved) {
+    sequence_.alone([this, from] { sender_.answer(from); });
+    printLine(ConsoleStream::Output,
+              "MAVLink vehicle %u/%u answers from %s now: the stream goes there",
+              number(vehicle_.system), number(vehicle_.component), text);
+    sendHeartbeat();
+    return;
+  }
   if (again) {
-    printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers again",
-              static_cast<unsigned>(vehicle_.system), static_cast<unsigned>(vehicle_.component));
+    printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers again", number(vehicle_.system),
+              number(vehicle_.component));
   }
   if (!first) {
     return;
@@ -217,16 +265,12 @@ void MavlinkLink::heardVehicle(const MavlinkMessage& message, SenderId from,
     target_ = packed(message.from);
   }
   if (!sender_.answering()) {
-    char text[kSourceTextSize];
-    sourceText(from, text);
-    sender_.answer(from);
+    sequence_.alone([this, from] { sender_.answer(from); });
     printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers from %s: %s, %s",
-              static_cast<unsigned>(vehicle_.system), static_cast<unsigned>(vehicle_.component),
-              text, type, autopilot);
+              number(vehicle_.system), number(vehicle_.component), text, type, autopilot);
     sendHeartbeat();  // so that it hears of the ground station at once
     return;
   }
-  printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers: %s, %s",
-            static_cast<unsigned>(vehicle_.system), static_cast<unsigned>(vehicle_.component), type,
-            autopilot);
+  printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers: %s, %s", number(vehicle_.system),
+            number(vehicle_.component), type, autopilot);
 }

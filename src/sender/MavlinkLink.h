@@ -9,6 +9,7 @@
 #include "console/LineLimit.h"
 #include "frame/ChannelFrame.h"
 #include "mavlink/MavlinkCodec.h"
+#include "mavlink/MavlinkSequence.h"
 #include "net/Senders.h"
 #include "net/SocketWait.h"
 
@@ -27,18 +28,25 @@ struct MavlinkChoice {
   std::uint32_t vehicle = 0;  // with it, the only address a vehicle is taken from; 0 for any
 };
 
-// The ground station's side of a MAVLink link: each frame as the chosen message (encode()), a
-// ground station's HEARTBEAT once a second, and what comes back on the socket, the last two on a
-// thread of their own, so that neither holds up a frame. The first heartbeat of a vehicle (an
-// autopilot of any type but a ground station's; a camera or a gimbal has none) is said once,
-// with its ids, type and autopilot, and becomes the target unless one was given; other
-// vehicles' are passed over; a vehicle silent for kSilence is said, and its return. With
-// --mavlink-listen the destination is the first vehicle that speaks on the port, and nothing goes
-// out before it has. What is no MAVLink, fails its checksum or comes from elsewhere is said as
+// The ground station's side of a MAVLink link: each frame as the chosen message (send()), only
+// its channels that carry an input overridden (a channel taken before and without one now is
+// released, one never taken left alone), a ground station's HEARTBEAT once a second, and what
+// comes back on the socket, the last two on a thread of their own, so that neither holds up a
+// frame. Every message is numbered as it is sent (MavlinkSequence), so the numbers on the wire
+// rise by one.
+//
+// What comes back is read message by message, MAVLink 2 or 1, several to a datagram. The first
+// heartbeat of a vehicle (an autopilot of any type but a ground station's; a camera or a gimbal
+// has none) is said once, with its ids, type and autopilot, and becomes the target unless one was
+// given; other vehicles' are passed over. A vehicle is taken from the destination's address, or
+// from its network where that is a broadcast address. With --mavlink-listen the destination is
+// the first vehicle that speaks on the port, nothing goes out before it has, and the stream
+// follows it (known by its ids) wherever it speaks from next. A vehicle silent for kSilence is
+// said, and its return. What is no MAVLink, fails its checksum or comes from elsewhere is said as
 // the guard says its refusals, a few lines a second at most (LineLimit).
 //
 // Make it once the sender is set up, start() it, and stop() it before the run's last message;
-// the sender and the choice outlive it.
+// send() from one thread only. The sender and the choice outlive it.
 class MavlinkLink {
  public:
   using Clock = std::chrono::steady_clock;
@@ -56,11 +64,14 @@ class MavlinkLink {
   // Ends the thread: no heartbeat goes out after it.
   void stop();
 
-  // The frame as the run's message into out, which holds kMavlinkLongestFrame bytes; its size.
-  std::size_t encode(const ChannelFrame& frame, unsigned char* out);
-  // The message that gives the channels overridden back to the vehicle's own radio; 0 for
-  // MANUAL_CONTROL, whose release is to send nothing more.
-  std::size_t encodeRelease(unsigned char* out);
+  // The frame as the run's message, fed its channels that carry an input; as the run's last with
+  // last (UdpSender::sendLast). false when it did not go out, the code in the sender's
+  // lastError().
+  bool send(const ChannelFrame& frame, ChannelMask fed, bool last);
+  // The message that gives what this run overrode back to the vehicle's own radio, as the run's
+  // last: the channels taken released, or MANUAL_CONTROL's axes at kManualNoAxis; nothing when
+  // nothing was taken. false when it did not go out.
+  bool sendRelease();
 
   // The line that says what goes out, and the one that says what the frame holds that the
   // message has no room for (none when nothing is left out).
@@ -69,23 +80,31 @@ class MavlinkLink {
  private:
   void run(Clock::time_point nextBeat);
   void sendHeartbeat();
+  bool sendNumbered(std::uint32_t id, const unsigned char* payload, std::size_t size, bool last);
+  bool fromVehicle(SenderId from) const;
   void take(const unsigned char* data, std::size_t size, SenderId from, Clock::time_point now);
   void heardVehicle(const MavlinkMessage& message, SenderId from, Clock::time_point now);
   void refuse(const char* what, SenderId from, std::size_t size, Clock::time_point now);
-  std::uint8_t nextSequence() { return sequence_.fetch_add(1, std::memory_order_relaxed); }
   MavlinkIds target() const;
 
   UdpSender& sender_;
   const MavlinkChoice& choice_;
   const int channels_;
   SocketWait wait_;
+  MavlinkSequence sequence_;  // one counter for every message, and the destination's guard
   std::thread thread_;
   std::atomic<bool> quit_{false};
-  std::atomic<std::uint8_t> sequence_{0};  // one counter for every message, wrapping
-  std::atomic<std::uint16_t> target_;      // system << 8 | component
-  // The thread's alone:
+  std::atomic<std::uint16_t> target_;  // system << 8 | component
+  // Set by start(): the destination is a broadcast address, of the network of this mask.
+  bool broadcast_ = false;
+  std::uint32_t broadcastMask_ = 0;
+  // The frames' thread's alone:
+  ChannelMask taken_ = kNoChannels;  // channels overridden, to be released
+  bool manualSent_ = false;          // a MANUAL_CONTROL went out, to be released
+  // The link thread's alone:
   bool vehicleKnown_ = false;
   MavlinkIds vehicle_;
+  SenderId vehicleFrom_;  // where it last spoke from
   Clock::time_point vehicleHeard_{};
   bool vehicleSilent_ = false;
   LineLimit refusals_;

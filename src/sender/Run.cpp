@@ -10,6 +10,8 @@
 #include "console/Console.h"
 #include "failsafe/Failsafe.h"
 #include "joystick/JoystickReader.h"
+#include "net/AddressLookup.h"
+#include "net/DatagramSocket.h"
 #include "net/UdpSender.h"
 #include "options/NameWait.h"
 #include "options/OptionParser.h"
@@ -45,8 +47,9 @@ struct Run {
   Shaper* shaper;                                  // with --profile, else null
   ChannelFrame frame{};          // the pass's; after a Recentred end, SDL's frame of the lost pad
   ChannelFrame failsafeFrame{};  // what goes out while the stream is not live, made when it is
-  bool failsafeTold = false;     // since the stream stopped being live, its line has been said
-  std::string failure{};         // with End::Failed, what went wrong
+  ChannelMask failsafeFed = kNoChannels;  // its channels that carry an input
+  bool failsafeTold = false;  // since the stream stopped being live, its line has been said
+  std::string failure{};      // with End::Failed, what went wrong
 };
 
 // Says once, while the stream is not live, what goes out in its place.
@@ -73,27 +76,38 @@ void sayLastFailed(const Run& run, const char* what) {
   }
 }
 
+// What goes out while the stream is not live (notLiveFrame), into the run's failsafe frame.
+bool makeNotLive(Run& run) {
+  return notLiveFrame(run.settings.failsafe, run.sink.last(), run.sink.lastFed(), run.failsafeFrame,
+                      run.failsafeFed);
+}
+
 // The source is gone: what goes out while the stream is not live (notLiveFrame) takes the place
 // of anything SDL made of the lost controller, at once; without one that frame goes out as it
-// always did. At the run's end (not waiting) only the failsafe's values are sent, as the last
-// datagram. false when the last frame was meant to go out and did not.
+// always did, but for MAVLink, where the pilot's channels are released to the vehicle's own radio
+// instead (at the run's end the release comes after this). At the run's end (not waiting) only
+// the failsafe's values are sent, as the last datagram. false when the last frame was meant to go
+// out and did not.
 bool sendWhenGone(Run& run, End end, bool waiting) {
   const Failsafe& failsafe = run.settings.failsafe;
-  if ((waiting || sentAtTheEnd(failsafe)) &&
-      notLiveFrame(failsafe, run.sink.last(), run.failsafeFrame)) {
+  if ((waiting || sentAtTheEnd(failsafe)) && makeNotLive(run)) {
     sayFailsafe(run);
     if (waiting) {
-      run.sink.send(run.failsafeFrame);
+      run.sink.send(run.failsafeFrame, run.failsafeFed);
       return true;
     }
-    if (!run.sink.sendLast(run.failsafeFrame)) {
+    if (!run.sink.sendLast(run.failsafeFrame, run.failsafeFed)) {
       sayLastFailed(run, "the failsafe frame");
       return false;
     }
     return true;
   }
-  if (end == End::Recentred) {
-    run.sink.send(run.frame);
+  if (run.sink.mavlink()) {
+    if (waiting) {
+      run.sink.sendRelease();  // a failure leaves the override to lapse on the vehicle
+    }
+  } else if (end == End::Recentred) {
+    run.sink.send(run.frame, kEveryChannel);
   }
   return true;
 }
@@ -148,18 +162,26 @@ End stream(Run& run, Source& source) {
   return sendEveryPeriod(source, run.sink, run.frame, run.periodMs, run.stop);
 }
 
+// Says where the stream goes once it starts; listening, that was said at the start.
 void sayDestination(const Run& run) {
   const Settings& settings = run.settings;
-  if (settings.mavlink.listen != 0) {
-    printLine(ConsoleStream::Output, "Waiting for a MAVLink vehicle on port %u",
-              static_cast<unsigned>(settings.mavlink.listen));
-  } else {
+  if (settings.mavlink.listen == 0) {
     printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
               static_cast<unsigned>(settings.port));
   }
   if (run.link != nullptr) {
     run.link->sayWhatGoesOut();
   }
+}
+
+// Listening, what it waits for and whom it takes it from, at once, controller or not.
+void sayListening(const MavlinkChoice& mavlink) {
+  char from[kSourceTextSize] = "any address";
+  if (mavlink.vehicle != 0) {
+    addressText(mavlink.vehicle, from);
+  }
+  printLine(ConsoleStream::Output, "Waiting for a MAVLink vehicle on port %u, from %s",
+            static_cast<unsigned>(mavlink.listen), from);
 }
 
 void sayTornLine(const char* path, const RecordingPlayer& player) {
@@ -193,7 +215,7 @@ End replay(Run& run) {
   sayDestination(run);
   preparePauses();
   SafeStartSource<RecordingPlayer> held(player, settings.safeStart, settings.failsafe,
-                                        run.sink.last());
+                                        run.sink.last(), run.sink.lastFed());
   held.arm();
   const End end = sendRecording(held, run.sink, run.frame, run.periodMs, settings.onChange,
                                 settings.channels, run.stop);
@@ -210,11 +232,11 @@ End replay(Run& run) {
 // live (notLiveFrame) goes out at the rate, from a period on: before the first controller too,
 // and after an unplug, whose pass sent it once already. false when a stop came first.
 bool awaitController(Run& run, JoystickReader& reader) {
-  const bool repeating = notLiveFrame(run.settings.failsafe, run.sink.last(), run.failsafeFrame);
+  const bool repeating = makeNotLive(run);
   const bool found = awaitSource([&reader] { return reader.look(); },
                                  [&run] {
                                    sayFailsafe(run);
-                                   run.sink.send(run.failsafeFrame);
+                                   run.sink.send(run.failsafeFrame, run.failsafeFed);
                                    return true;
                                  },
                                  repeating, std::chrono::milliseconds(JoystickReader::kLookMs),
@@ -242,8 +264,8 @@ End control(Run& run) {
   sayDestination(run);
   preparePauses();
   ShapedSource shaped(reader, run.shaper);
-  SafeStartSource<ShapedSource> held(shaped, settings.safeStart, settings.failsafe,
-                                     run.sink.last());
+  SafeStartSource<ShapedSource> held(shaped, settings.safeStart, settings.failsafe, run.sink.last(),
+                                     run.sink.lastFed());
   for (;;) {
     held.arm();  // each controller opened starts safely
     const End end = stream(run, held);
@@ -283,7 +305,7 @@ int run(int argc, char* argv[]) {
     // The start runs with the rest of the command line, read and found good just now.
     return installLogon(argumentsWithout(argc, argv, "--install-logon"));
   }
-  if (!takeLog(settings.log) || (settings.noWindow && !leaveConsoleWindow())) {
+  if (!takeLog(settings.log, "joystick-udp") || (settings.noWindow && !leaveConsoleWindow())) {
     return 1;
   }
   // A profile is read first: one at fault ends the run before anything goes out.
@@ -343,12 +365,22 @@ int run(int argc, char* argv[]) {
     return 1;
   }
   if (listening) {
+    if (settings.addressGiven && sender.address() != 0 && !canSendFrom(sender.address())) {
+      char dotted[kSourceTextSize];
+      addressText(sender.address(), dotted);
+      printLine(ConsoleStream::Error,
+                "No vehicle can speak from %s (%s): with --mavlink-listen the address is the only "
+                "one a vehicle is taken from, 0.0.0.0 for any",
+                settings.address, dotted);
+      return 1;
+    }
     std::string why;
     if (!sender.listenOn(settings.mavlink.listen, why)) {
       printLine(ConsoleStream::Error, "%s", why.c_str());
       return 1;
     }
     settings.mavlink.vehicle = sender.address();
+    sayListening(settings.mavlink);
   }
   // From here the run has something to finish, so a stop is taken and the run ends itself.
   Stop stop(Stop::Exit::BySignal);

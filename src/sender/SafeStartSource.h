@@ -17,13 +17,18 @@
 // waits for, and once when the frames go live. Unarmed, or without --safe-start, it passes
 // everything on.
 //
-// The source, the choices and the last frame sent (the sink's) outlive it.
+// The source, the choices and the last frame sent with its channels that carry an input (the
+// sink's) outlive it.
 template <typename Source>
 class SafeStartSource {
  public:
   SafeStartSource(Source& source, const SafeStart& safeStart, const Failsafe& failsafe,
-                  const ChannelFrame& lastSent)
-      : source_(source), safeStart_(safeStart), failsafe_(failsafe), lastSent_(lastSent) {}
+                  const ChannelFrame& lastSent, const ChannelMask& lastFed)
+      : source_(source),
+        safeStart_(safeStart),
+        failsafe_(failsafe),
+        lastSent_(lastSent),
+        lastFed_(lastFed) {}
   SafeStartSource(const SafeStartSource&) = delete;
   SafeStartSource& operator=(const SafeStartSource&) = delete;
 
@@ -38,9 +43,13 @@ class SafeStartSource {
     return hold(source_.next(frame, atNs, nowNs), frame);
   }
   std::intptr_t readyHandle() const { return source_.readyHandle(); }
+  // The channels of the frame last given that carry an input: the source's, or while it holds,
+  // those of what goes out in its place.
+  ChannelMask fed() const { return notLive_ ? notLiveFed_ : source_.fed(); }
 
  private:
   Take hold(Take take, ChannelFrame& frame) {
+    notLive_ = false;
     if (!holding_) {
       return take;
     }
@@ -61,13 +70,17 @@ class SafeStartSource {
       printLine(ConsoleStream::Output, "Waiting for %s", safeStart_.outside(frame).c_str());
       told_ = true;
     }
-    return notLiveFrame(failsafe_, lastSent_, frame) ? Take::Frame : Take::Withheld;
+    notLive_ = notLiveFrame(failsafe_, lastSent_, lastFed_, frame, notLiveFed_);
+    return notLive_ ? Take::Frame : Take::Withheld;
   }
 
   Source& source_;
   const SafeStart& safeStart_;
   const Failsafe& failsafe_;
   const ChannelFrame& lastSent_;
+  const ChannelMask& lastFed_;
   bool holding_ = false;
+  bool notLive_ = false;  // the frame last given is what goes out in the source's place
+  ChannelMask notLiveFed_ = kNoChannels;
   bool told_ = false;  // what it waits for has been said
 };

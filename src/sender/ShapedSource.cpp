@@ -7,6 +7,7 @@
 
 Take ShapedSource::read(ChannelFrame& frame) {
   const Take take = reader_.read(frame);
+  fed_ = reader_.fed();
   if (shaper_ != nullptr && (take == Take::Frame || take == Take::Recentred)) {
     // The clock only where an accumulator needs it.
     const std::int64_t nowNs = shaper_->timed()
@@ -14,7 +15,7 @@ Take ShapedSource::read(ChannelFrame& frame) {
                                          std::chrono::steady_clock::now().time_since_epoch())
                                          .count()
                                    : 0;
-    shaper_->shape(reader_.inputs(), frame, nowNs);
+    fed_ = (fed_ & ~shaper_->given()) | shaper_->shape(reader_.inputs(), frame, nowNs);
   }
   return take;
 }

@@ -16,11 +16,10 @@ StreamSink::StreamSink(UdpSender& sender, Recorder* recorder, const char* record
       recordPath_(recordPath),
       hinted_(broadcastAllowed) {}
 
-bool StreamSink::deliver(const ChannelFrame& frame, bool last) {
+bool StreamSink::deliver(const ChannelFrame& frame, ChannelMask fed, bool last) {
   bool sent = false;
   if (link_ != nullptr) {
-    const std::size_t size = link_->encode(frame, message_);
-    sent = last ? sender_.sendLast(message_, size) : sender_.send(message_, size);
+    sent = link_->send(frame, fed, last);
   } else {
     sent = last ? sender_.sendLast(frame) : sender_.send(frame);
   }
@@ -33,6 +32,7 @@ bool StreamSink::deliver(const ChannelFrame& frame, bool last) {
   if (&frame != &last_) {
     last_ = frame;  // the storage is reused after the first pass
   }
+  lastFed_ = fed;
   ++count_;
   if (count_ % kProgressInterval == 0) {
     printLine(ConsoleStream::Output, "Sent %" PRId64 " packets", count_);
@@ -40,11 +40,11 @@ bool StreamSink::deliver(const ChannelFrame& frame, bool last) {
   return sent;
 }
 
-void StreamSink::send(const ChannelFrame& frame) {
+void StreamSink::send(const ChannelFrame& frame, ChannelMask fed) {
   if (!destined()) {
     return;
   }
-  if (deliver(frame, false)) {
+  if (deliver(frame, fed, false)) {
     failures_.passed();
     return;
   }
@@ -57,22 +57,16 @@ void StreamSink::send(const ChannelFrame& frame) {
   }
 }
 
-bool StreamSink::sendLast(const ChannelFrame& frame) {
+bool StreamSink::sendLast(const ChannelFrame& frame, ChannelMask fed) {
   failures_.finish();  // what failed before comes first
-  return !destined() || deliver(frame, true);
+  return !destined() || deliver(frame, fed, true);
 }
 
 bool StreamSink::destined() const { return link_ == nullptr || sender_.answering(); }
 
 int StreamSink::lastError() const { return sender_.lastError(); }
 
-bool StreamSink::sendRelease() {
-  if (link_ == nullptr || !destined()) {
-    return true;
-  }
-  const std::size_t size = link_->encodeRelease(message_);
-  return size == 0 || sender_.sendLast(message_, size);
-}
+bool StreamSink::sendRelease() { return link_ == nullptr || !destined() || link_->sendRelease(); }
 
 void StreamSink::finish() {
   failures_.finish();

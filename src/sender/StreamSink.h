@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "frame/ChannelFrame.h"
-#include "mavlink/MavlinkCodec.h"
 #include "net/FailureReport.h"
 
 class MavlinkLink;
@@ -11,12 +10,13 @@ class Recorder;
 class UdpSender;
 
 // Where the frames of a run go, whatever their source: each one sent as a datagram (the frame on
-// the wire, or with --mavlink the link's message of it), a failed
-// send reported (FailureReport) and, once, that a broadcast address needs --broadcast; each one
-// recorded where asked, sent or not, so the recording holds what the program meant to send; the
-// last one kept; a progress line every kProgressInterval datagrams. A recording cut short is said
-// at the first pass that sees it. It lives for the whole run, across controllers; the sender and
-// the recorder outlive it.
+// the wire, or with --mavlink the link's message of it, which overrides only the channels that
+// carry an input), a failed send reported (FailureReport) and, once, that a broadcast address
+// needs --broadcast; each one recorded where asked, sent or not, so the recording holds what the
+// program meant to send; the last one kept, with its channels that carry an input; a progress
+// line every kProgressInterval datagrams. A recording cut short is said at the first pass that
+// sees it. It lives for the whole run, across controllers; the sender, the recorder and the link
+// outlive it.
 class StreamSink {
  public:
   static constexpr std::int64_t kProgressInterval = 100;
@@ -28,22 +28,26 @@ class StreamSink {
   StreamSink(const StreamSink&) = delete;
   StreamSink& operator=(const StreamSink&) = delete;
 
-  // One pass's datagram. Allocates only the first time.
-  void send(const ChannelFrame& frame);
+  // One pass's datagram, fed its channels that carry an input. Allocates only the first time.
+  void send(const ChannelFrame& frame, ChannelMask fed);
 
   // The run's last datagram: sent (tried again while the system cannot take it at once),
   // recorded and counted as send() does, but a failure is left to the caller to say, with the
   // system's code in lastError() (0 for none); false then.
-  bool sendLast(const ChannelFrame& frame);
+  bool sendLast(const ChannelFrame& frame, ChannelMask fed);
   int lastError() const;
 
-  // With --mavlink, the message that gives the overridden channels back to the vehicle's own
-  // radio, as the run's last (none for MANUAL_CONTROL); it counts as no frame.
-  // false when it was meant to go out and did not, the code in lastError().
+  // With --mavlink, the message that gives what the run overrode back to the vehicle's own radio
+  // (MavlinkLink::sendRelease), as the run's last; it counts as no frame. false when it was meant
+  // to go out and did not, the code in lastError().
   bool sendRelease();
+  // Whether the frames go out as MAVLink messages, which a lost controller's frame of SDL's has no
+  // place among: the release goes in its place.
+  bool mavlink() const { return link_ != nullptr; }
 
-  // The last frame sent; empty before the first.
+  // The last frame sent, empty before the first, and its channels that carry an input.
   const ChannelFrame& last() const { return last_; }
+  const ChannelMask& lastFed() const { return lastFed_; }
 
   // Says the failures still untold and a cut that no pass saw; the run's end calls it.
   void finish();
@@ -51,18 +55,18 @@ class StreamSink {
  private:
   // Sends (as the run's last, tried again while the system cannot take it at once), records,
   // keeps and counts.
-  bool deliver(const ChannelFrame& frame, bool last);
+  bool deliver(const ChannelFrame& frame, ChannelMask fed, bool last);
   // A frame has somewhere to go: always, but for --mavlink-listen before a vehicle has spoken,
   // when frames go nowhere, and are neither counted nor recorded.
   bool destined() const;
   void tellCut();
 
   UdpSender& sender_;
-  Recorder* const recorder_;                       // null without --record
-  MavlinkLink* const link_;                        // null without --mavlink
-  unsigned char message_[kMavlinkLongestFrame]{};  // the link's message of the frame
+  Recorder* const recorder_;  // null without --record
+  MavlinkLink* const link_;   // null without --mavlink
   const char* recordPath_;
   ChannelFrame last_;
+  ChannelMask lastFed_ = kNoChannels;
   FailureReport failures_;
   bool hinted_;             // asked whether a refusal was a broadcast one, or --broadcast was given
   bool cutTold_ = false;    // that the recording was cut short

@@ -19,9 +19,9 @@ struct StuckOutput {
 };
 StuckOutput console;
 
-void write(ConsoleStream stream, const char* data, std::size_t size) {
+void write(LineSink sink, const char* data, std::size_t size) {
   std::unique_lock<std::mutex> lock(console.lock);
-  if (stream == ConsoleStream::Output) {
+  if (sink == LineSink::Output) {
     console.changed.wait(lock, [] { return console.released; });
   } else {
     console.errors.append(data, size);
@@ -33,8 +33,8 @@ void write(ConsoleStream stream, const char* data, std::size_t size) {
 TEST(LineQueues, AStuckStreamCostsTheOtherNoLineAtTheEnd) {
   // Made and never destroyed, as the program's own: its threads outlive the test.
   LineQueues& queues = *new LineQueues(write);
-  ASSERT_TRUE(queues.push(ConsoleStream::Output, "Starting\n", 9));
-  ASSERT_TRUE(queues.push(ConsoleStream::Error, "No joysticks found\n", 19));
+  ASSERT_TRUE(queues.push(LineSink::Output, "Starting\n", 9));
+  ASSERT_TRUE(queues.push(LineSink::Error, "No joysticks found\n", 19));
   queues.waitUntilEmpty(std::chrono::seconds(5));
   {
     std::lock_guard<std::mutex> lock(console.lock);

@@ -188,9 +188,9 @@ TEST(Profile, CentresOnlyTheChannelsOfAnOptionalControllerThatWent) {
 }
 
 // The throttle, which the frame needs, unplugged during the 5th refresh (the 4th pass, after the
-// look that found them all): the failsafe frame at once
-// and while the run waits for it alone (the stick and the pedals stay open), then the frames again,
-// its toggle started afresh; the failsafe frame last, at the stop.
+// look that found them all): the failsafe frame at once and while the run waits for it alone (the
+// stick and the pedals stay open), then the frames again, its toggle still latched, as the same
+// throttle came back; the failsafe frame last, at the stop.
 TEST(Profile, WaitsForANeededControllerWithTheFailsafe) {
   const TemporaryFile profile(profileOf(false));
   RunOptions options;
@@ -220,11 +220,9 @@ TEST(Profile, WaitsForANeededControllerWithTheFailsafe) {
   latched[8] = 2000;
   Frame failsafeLatched = latched;
   failsafeLatched[2] = 1000;
-  Frame failsafeReleased = released;
-  failsafeReleased[2] = 1000;
   EXPECT_EQ(runsOf(run.datagrams),
             (std::vector<Bytes>{wireBytes(released), wireBytes(latched), wireBytes(failsafeLatched),
-                                wireBytes(released), wireBytes(failsafeReleased)}));
+                                wireBytes(latched), wireBytes(failsafeLatched)}));
   ASSERT_GE(run.datagrams.size(), 4u);
   EXPECT_EQ(run.datagrams[3].bytes, wireBytes(failsafeLatched));  // in the pass that saw it go
 }

@@ -1045,7 +1045,8 @@ TEST(ProgramRunner, GivesTheChildTheTestsSettingsOnly) {
   EXPECT_EQ(has("JOYSTICK_UDP_RUNNER_TEST=kept"), 1);
 }
 
-// Every line goes to the log too, each with its local time, appended to what it held.
+// Every line goes to the log too, each with its local time, appended to what it held after a line
+// that says the run started.
 TEST(Program, WritesEveryLineToItsLog) {
   const TemporaryFile log("held before\n");
   RunOptions options;
@@ -1055,13 +1056,14 @@ TEST(Program, WritesEveryLineToItsLog) {
   const RunResult run = runProgram(options);
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> logged = linesOf(log.contents());
-  ASSERT_EQ(logged.size(), linesOf(run.out).size() + 1) << log.contents();
+  ASSERT_EQ(logged.size(), linesOf(run.out).size() + 2) << log.contents();
   EXPECT_EQ(logged.front(), "held before");
   const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
   for (std::size_t i = 1; i < logged.size(); ++i) {
     std::smatch time;
     ASSERT_TRUE(std::regex_search(logged[i], time, stamped) && time.position(0) == 0) << logged[i];
-    EXPECT_EQ(logged[i].substr(24), linesOf(run.out)[i - 1]);
+    EXPECT_EQ(logged[i].substr(24),
+              i == 1 ? "Started joystick-udp " JOYSTICK_UDP_VERSION : linesOf(run.out)[i - 2]);
   }
 }
 

@@ -45,7 +45,13 @@ struct FrameCase {
   std::vector<Sint16> positions;  // for axes 0.., the rest stay at 0
   std::vector<int> pressed;       // button indices
   std::vector<std::uint16_t> expected;
+  ChannelMask fed;  // the channels that carry an input
 };
+
+// The channels from..to, both included.
+constexpr ChannelMask span(int from, int to) {
+  return firstChannels(to + 1) & ~firstChannels(from);
+}
 
 std::vector<std::uint16_t> channels(std::initializer_list<std::pair<int, std::uint16_t>> runs) {
   std::vector<std::uint16_t> all;
@@ -71,6 +77,7 @@ TEST_P(FrameContents, MapsAxesAndButtonsOntoChannels) {
   ChannelFrame frame;
   ASSERT_EQ(reader.read(frame), Take::Frame);
   EXPECT_EQ(frame, c.expected);
+  EXPECT_EQ(reader.fed(), c.fed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,16 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
                             {1, 1000},
                             {1, 2000},
                             {1, 1000},
-                            {12, 1500}})},
+                            {12, 1500}}),
+                  span(0, 1) | span(8, 11)},
         // Axes past the eighth and buttons past the sixteenth have no channel.
         FrameCase{"TenAxesTwentyButtons",
                   10,
                   20,
                   {-16384, -16384, -16384, -16384, -16384, -16384, -16384, -16384, 32767, 32767},
                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
-                  channels({{8, 1250}, {16, 2000}})},
-        FrameCase{"AtRest", 8, 16, {}, {}, channels({{8, 1500}, {16, 1000}})},
-        FrameCase{"NoControls", 0, 0, {}, {}, channels({{24, 1500}})}),
+                  channels({{8, 1250}, {16, 2000}}),
+                  kEveryChannel},
+        FrameCase{"AtRest", 8, 16, {}, {}, channels({{8, 1500}, {16, 1000}}), kEveryChannel},
+        FrameCase{"NoControls", 0, 0, {}, {}, channels({{24, 1500}}), kNoChannels}),
     [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(JoystickReaderTest, DescribesTheOpenedJoystick) {
@@ -245,6 +254,7 @@ struct GamepadCase {
   std::vector<Sint16> positions;  // sticks, then triggers from -32768 (released)
   std::vector<int> pressed;
   std::vector<std::uint16_t> expected;
+  ChannelMask fed;
 };
 
 class GamepadFrame : public JoystickReaderTest,
@@ -273,6 +283,7 @@ TEST_P(GamepadFrame, FillsSdlsStandardLayout) {
   ChannelFrame frame;
   ASSERT_EQ(reader.read(frame), Take::Frame);
   EXPECT_EQ(frame, c.expected);
+  EXPECT_EQ(reader.fed(), c.fed);
   SDL_JoystickClose(joystick);
 }
 
@@ -285,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, GamepadFrame,
                                                        {1000, 1250, 1499, 1750, 1000, 1999,
                                                         1500, 1500, 2000, 1000, 2000, 1000,
                                                         1000, 1000, 1000, 1000, 1000, 1000,
-                                                        1000, 2000, 1000, 1000, 1000, 2000}},
+                                                        1000, 2000, 1000, 1000, 1000, 2000},
+                                                       span(0, 5) | span(8, 23)},
                                            GamepadCase{"NoTriggersFewButtons",
                                                        4,
                                                        10,
@@ -298,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, GamepadFrame,
                                                                  {4, 1500},
                                                                  {9, 1000},
                                                                  {1, 2000},
-                                                                 {6, 1500}})}),
+                                                                 {6, 1500}}),
+                                                       span(0, 3) | span(8, 17)}),
                          [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(JoystickReaderTest, GamepadWithoutMappingIsRefused) {
@@ -476,7 +489,7 @@ TEST_F(JoystickReaderTest, OpensEachControllerOfSeveralOnItsOwn) {
   SDL_Joystick* stick = plug({2, 4, 1, "Stick"});
   SDL_JoystickSetVirtualAxis(stick, 0, -32768);
   SDL_JoystickSetVirtualButton(stick, 1, SDL_PRESSED);
-  SDL_JoystickSetVirtualButton(stick, 3, SDL_PRESSED);  // past what the choice reads
+  SDL_JoystickSetVirtualButton(stick, 3, SDL_PRESSED);  // read for the frame, as the first
   SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_LEFT);
   SDL_JoystickSetVirtualAxis(throttle, 1, 32767);
   SDL_JoystickSetVirtualAxis(throttle, 2, 32767);  // past what the choice reads
@@ -494,7 +507,8 @@ TEST_F(JoystickReaderTest, OpensEachControllerOfSeveralOnItsOwn) {
             "Axes: 1, Buttons: 0, Balls: 0, Hats: 0\n");
   ChannelFrame frame;
   ASSERT_EQ(reader.read(frame), Take::Frame);
-  // The first controller fills the frame as alone; the inputs are each one's, as far as read.
+  // The first controller fills the frame as alone, and is read as far as the frame goes; the
+  // inputs are each one's, as far as read.
   EXPECT_EQ(frame, channels({{1, 1000},
                              {1, 1500},
                              {6, 1500},
@@ -506,7 +520,7 @@ TEST_F(JoystickReaderTest, OpensEachControllerOfSeveralOnItsOwn) {
   const ControllerInputs* inputs = reader.inputs();
   EXPECT_EQ(inputs[0].axes[0], -32768);
   EXPECT_EQ(inputs[0].buttons[1], true);
-  EXPECT_EQ(inputs[0].buttons[3], false);
+  EXPECT_EQ(inputs[0].buttons[3], true);
   EXPECT_EQ(inputs[0].hats[0], SDL_HAT_LEFT);
   EXPECT_EQ(inputs[1].axes[1], 32767);
   EXPECT_EQ(inputs[1].axes[2], 0);

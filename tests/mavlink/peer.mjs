@@ -6,18 +6,22 @@
 //   unknown len=...    no MAVLink the library takes
 //
 //   node peer.mjs listen ADDRESS PORT [vehicle SYS/COMP/TYPE/AUTOPILOT] [speak-to ADDRESS:PORT]
+//                        [version 1] [packed yes]
 //     Listens on ADDRESS:PORT. With "vehicle", answers whoever speaks there with that vehicle's
 //     heartbeat, at once and once a second; with "speak-to", sends its heartbeat there first,
-//     five times a second, until someone speaks to it. Ends on SIGTERM.
+//     five times a second, until someone speaks to it. "version 1" speaks MAVLink 1; "packed yes"
+//     sends each heartbeat after a SYS_STATUS in the same datagram, as a router packs them. Ends
+//     on SIGTERM.
 //   node peer.mjs encode MESSAGE SYS/COMP SEQ FIELD=VALUE...
-//     Prints the hex of one MAVLink 2 message (HEARTBEAT, RC_CHANNELS_OVERRIDE, MANUAL_CONTROL).
+//     Prints the hex of one MAVLink 2 message (HEARTBEAT, RC_CHANNELS_OVERRIDE, MANUAL_CONTROL);
+//     encode-v1 the same in MAVLink 1.
 //   node peer.mjs check < HEX-LINES
 //     Decodes each line's datagram, and encodes what it read again with the library, from the
 //     same sender and with the same sequence number: the line, then "same" when the library's
 //     bytes are the datagram's, else "differs=<the library's hex>".
 import dgram from 'node:dgram';
 import {
-  MavLinkPacketSplitter, MavLinkPacketParser, MavLinkProtocolV2, minimal, common,
+  MavLinkPacketSplitter, MavLinkPacketParser, MavLinkProtocolV1, MavLinkProtocolV2, minimal, common,
 } from 'node-mavlink';
 
 const REGISTRY = { ...minimal.REGISTRY, ...common.REGISTRY };
@@ -103,19 +107,24 @@ if (command === 'check') {
         + ` ${again === hex ? 'same' : `differs=${again}`}\n`);
     }
   });
-} else if (command === 'encode') {
+} else if (command === 'encode' || command === 'encode-v1') {
   const [name, from, seq, ...fields] = rest;
   const [sys, comp] = ids(from);
   const wanted = Object.fromEntries(fields.map((field) => field.split('=')));
-  const bytes = new MavLinkProtocolV2(sys, comp).serialize(message(name, wanted), Number(seq));
+  const Protocol = command === 'encode' ? MavLinkProtocolV2 : MavLinkProtocolV1;
+  const bytes = new Protocol(sys, comp).serialize(message(name, wanted), Number(seq));
   process.stdout.write(`${bytes.toString('hex')}\n`);
 } else if (command === 'listen') {
   const [address, port, ...options] = rest;
   let vehicle = null;
   let speakTo = null;
+  let Protocol = MavLinkProtocolV2;
+  let packed = false;
   for (let i = 0; i < options.length; i += 2) {
     if (options[i] === 'vehicle') vehicle = options[i + 1].split('/').map(Number);
     if (options[i] === 'speak-to') speakTo = options[i + 1].split(':');
+    if (options[i] === 'version' && options[i + 1] === '1') Protocol = MavLinkProtocolV1;
+    if (options[i] === 'packed') packed = options[i + 1] === 'yes';
   }
   const socket = dgram.createSocket('udp4');
   let seq = 0;
@@ -125,7 +134,12 @@ if (command === 'check') {
     const msg = message('HEARTBEAT', {
       type, autopilot, baseMode: 0, customMode: 0, systemStatus: 4, mavlinkVersion: 3,
     });
-    return new MavLinkProtocolV2(sys, comp).serialize(msg, (seq++) & 0xFF);
+    const protocol = new Protocol(sys, comp);
+    const beat = protocol.serialize(msg, (seq++) & 0xFF);
+    if (!packed) return beat;
+    const status = new common.SysStatus();
+    status.voltageBattery = 12000;
+    return Buffer.concat([protocol.serialize(status, (seq++) & 0xFF), beat]);
   };
   const answer = () => {
     if (vehicle && peer) socket.send(heartbeat(), peer.port, peer.address);

@@ -24,6 +24,7 @@ class ScriptedSource {
     ++next_;
     return take;
   }
+  ChannelMask fed() const { return kEveryChannel; }
 
  private:
   std::vector<Take> takes_;
@@ -31,8 +32,12 @@ class ScriptedSource {
 };
 
 struct KeptSink {
-  void send(const ChannelFrame& frame) { sent.push_back(frame[0]); }
+  void send(const ChannelFrame& frame, ChannelMask fed) {
+    sent.push_back(frame[0]);
+    feds.push_back(fed);
+  }
   std::vector<std::uint16_t> sent;
+  std::vector<ChannelMask> feds;
 };
 
 struct LoopCase {
@@ -79,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                                End::Unplugged}),
     [](const auto& test) { return std::string(test.param.what); });
 
-// With --on-change a frame that changes no sent channel waits for the floor.
+// With --on-change a frame that changes no sent channel waits for the floor; one whose channels
+// that carry an input change (an optional controller gone) goes out at once, with them.
 TEST(Loops, OnChangeSendsOnlyWhatChanged) {
   const Stop stop(Stop::Exit::WithStatus);
   struct Same {
@@ -88,12 +94,13 @@ TEST(Loops, OnChangeSendsOnlyWhatChanged) {
       frame[9] = static_cast<std::uint16_t>(1000 + reads);  // not among the first 8
       return ++reads < 4 ? Take::Frame : Take::Finished;
     }
+    ChannelMask fed() const { return reads < 3 ? kEveryChannel : firstChannels(4); }
     int reads = 0;
   } source;
   KeptSink sink;
   ChannelFrame frame;
   EXPECT_EQ(sendOnChange(source, sink, frame, 100000, 8, stop), End::Finished);
-  EXPECT_EQ(sink.sent.size(), 1u);
+  EXPECT_EQ(sink.feds, (std::vector<ChannelMask>{kEveryChannel, firstChannels(4)}));
 }
 
 }  // namespace

@@ -73,6 +73,24 @@ TEST(Profile, ReadsEachKindOfLine) {
   EXPECT_EQ(inputName(profile, profile.rules[7].input), "stick.hat1.y");
 }
 
+// A line may end in a CR alone, as old Mac editors save; a name in quotes may hold a '#', as
+// Windows names pads ("XInput Controller #1").
+TEST(Profile, ReadsOtherLineEndsAndQuotedNames) {
+  const Profile profile = read(
+      "controller pad = \"XInput Controller #1\"  # the first\r"
+      "controller two optional = \"Pad # 2\"\r\naxis0 = pad.axis1\raxis1 = two.axis0\n");
+  ASSERT_EQ(profile.controllers.size(), 2u);
+  EXPECT_EQ(profile.controllers[0].which, "XInput Controller #1");
+  EXPECT_EQ(profile.controllers[1].which, "Pad # 2");
+  ASSERT_EQ(profile.rules.size(), 2u);
+  EXPECT_EQ(profile.rules[0].line, 3);
+  EXPECT_EQ(profile.rules[1].line, 4);
+  ProfileFault fault;
+  Profile bad;
+  EXPECT_FALSE(readProfile("axis0 = axis0\raxis1 = \xC3(\r", {}, bad, fault));
+  EXPECT_EQ(fault.line, 2);
+}
+
 TEST(Profile, WithoutControllerLinesFeedsFromTheChosenOne) {
   const Profile profile = read("axis1 = axis1 reverse\n");
   ASSERT_EQ(profile.controllers.size(), 1u);
@@ -214,6 +232,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"controller a1 = 0\ncontroller b1 = 1\naxis4 = select a1.button0 b1.button1 "
                 "values 1000 2000\n",
                 3, "select's buttons are all on one controller"},
+        BadLine{"axis4 = select button0 button0 values 1100 1900\n", 1,
+                "select names button0 twice: each of its buttons chooses one value"},
+        BadLine{"axis4 = select hat0.up button1 hat0.up values 1 2 3\n", 1,
+                "select names hat0.up twice: each of its buttons chooses one value"},
+        // Characters that look like a space, or like nothing, are said.
+        BadLine{"axis0\xC2\xA0= axis1\n", 1,
+                "'axis0\xC2\xA0' (U+00A0, a no-break space, is in it) is no channel: " + kChannels},
+        BadLine{"axis0 = axis1 expo\xE2\x80\x8B 5%\n", 1,
+                "'expo\xE2\x80\x8B' (U+200B, a zero-width space, is in it) is no curve's word: "
+                "they are reverse, deadband, expo, weight, offset, ends, half, accumulate"},
+        BadLine{"controller pad = \"Pad #2\n", 1,
+                "the name in quotes has no closing quote: \"Pad #2"},
         BadLine{"axis5 = step button6 values 1500\n", 1,
                 "step has 1 value(s): a switch has two positions at least"},
         BadLine{"axis5 = step values 1000 2000\n", 1, "step is given no button"},

@@ -22,11 +22,15 @@ struct Passes {
       : profile(read(text)), shaper(profile, periodNs), inputs(profile.controllers.size()) {
     for (ControllerInputs& each : inputs) {
       each.opened = 1;
+      each.device = 1;
+      each.axisCount = ControllerInputs::kMostAxes;
+      each.buttonCount = ControllerInputs::kMostButtons;
+      each.hatCount = ControllerInputs::kMostHats;
     }
   }
   std::uint16_t channel(int at, std::int64_t nowNs = 0) {
     frame.assign(kFrameChannels, kChannelNeutral);
-    shaper.shape(inputs.data(), frame, nowNs);
+    fed = shaper.shape(inputs.data(), frame, nowNs);
     return frame[static_cast<std::size_t>(at)];
   }
   // The channel after each pass with button pressed as the text says ('1' pressed).
@@ -43,6 +47,7 @@ struct Passes {
   Shaper shaper;
   std::vector<ControllerInputs> inputs;
   ChannelFrame frame;
+  ChannelMask fed = kNoChannels;  // of the last pass
 };
 
 using Values = std::vector<std::uint16_t>;
@@ -150,10 +155,11 @@ TEST(Shaper, AnAccumulatorMakesNoJumpAfterAStall) {
   EXPECT_EQ(passes.channel(2, 3000 * kMs), 1020);
 }
 
-// Another controller opened in the place of one starts what it latched afresh: a toggle released,
-// a switch at its first value, an accumulator at its lowest, and a button held as it comes no
-// press.
-TEST(Shaper, AControllerOpenedAgainStartsAfresh) {
+// The same controller opened again (a replug, a wireless dropout) keeps what it latched, so that
+// a flight mode stays; its accumulator starts at its lowest and a button held as it comes is no
+// press. Another controller in its place starts everything afresh: a toggle released, a switch
+// at its first value.
+TEST(Shaper, AControllerOpenedAgainKeepsItsSwitches) {
   Passes passes(
       "controller stick = 0\ncontroller pedals optional = 1\n"
       "button0 = toggle pedals.button0\naxis4 = step pedals.button1 values 1100 1200 1300\n"
@@ -169,14 +175,42 @@ TEST(Shaper, AControllerOpenedAgainStartsAfresh) {
   passes.channel(0, 20 * kMs);
   EXPECT_EQ((Values{passes.frame[8], passes.frame[4], passes.frame[2], passes.frame[9]}),
             (Values{2000, 1200, 1020, 1000}));
-  ++pedals.opened;  // a new one, with its buttons held
+  ++pedals.opened;  // the same one again, with its buttons held
   passes.channel(0, 40 * kMs);
+  EXPECT_EQ((Values{passes.frame[8], passes.frame[4], passes.frame[2]}),
+            (Values{2000, 1200, 1000}));
+  pedals.buttons[0] = false;
+  pedals.buttons[1] = false;
+  passes.channel(0, 60 * kMs);
+  pedals.buttons[1] = true;  // a press now steps on from where it was
+  passes.channel(0, 80 * kMs);
+  EXPECT_EQ(passes.frame[4], 1300);
+  ++pedals.opened;  // another one, with its buttons held
+  ++pedals.device;
+  passes.channel(0, 100 * kMs);
   EXPECT_EQ((Values{passes.frame[8], passes.frame[4], passes.frame[2]}),
             (Values{1000, 1100, 1000}));
   stick.buttons[0] = true;  // the stick's own toggle is its own
-  passes.channel(0, 60 * kMs);
+  passes.channel(0, 120 * kMs);
   EXPECT_EQ((Values{passes.frame[8], passes.frame[4], passes.frame[9]}),
             (Values{1000, 1100, 2000}));
+}
+
+// A line's channel carries an input while its controller has the input: a constant always, a
+// select with any of its buttons; a controller that is not open has none.
+TEST(Shaper, SaysWhichChannelsCarryAnInput) {
+  Passes passes(
+      "controller stick = 0\ncontroller pedals optional = 1\n"
+      "axis0 = stick.axis1\naxis1 = stick.axis9\naxis2 = pedals.axis0\naxis3 = 1500\n"
+      "axis4 = select stick.button2 stick.button30 values 1000 2000\nbutton0 = stick.hat0.up\n");
+  EXPECT_EQ(passes.shaper.given(), firstChannels(5) | channelBit(8));
+  ControllerInputs& stick = passes.inputs[0];
+  stick.axisCount = 2;
+  stick.buttonCount = 4;
+  stick.hatCount = 0;
+  passes.inputs[1] = ControllerInputs{};  // not open
+  passes.channel(0);
+  EXPECT_EQ(passes.fed, channelBit(0) | channelBit(3) | channelBit(4));
 }
 
 TEST(Shaper, ReachesAsFarAsTheProfileReads) {
