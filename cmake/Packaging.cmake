@@ -16,9 +16,13 @@ if(WIN32)
   endif()
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
-  install(FILES README.md packaging/windows/README-Windows.txt packaging/windows/demo.cmd
-                examples/sample-recording.csv examples/profile-gamepad-ardupilot.txt
-                examples/profile-hotas.txt DESTINATION .)
+  # The zip's README is the Windows user's, every link of it inside the zip, with the line ends
+  # Notepad shows.
+  configure_file(packaging/windows/README.md ${PROJECT_BINARY_DIR}/README-zip.md @ONLY
+                 NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README-zip.md DESTINATION . RENAME README.md)
+  install(FILES packaging/windows/demo.cmd examples/sample-recording.csv
+                examples/profile-gamepad-ardupilot.txt examples/profile-hotas.txt DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-win64")

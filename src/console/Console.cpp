@@ -51,6 +51,8 @@ LineQueues& queues() {
 
 // Set once, by openLog(), before lines from other threads can come.
 std::atomic<bool> logging{false};
+// Set once, by leaveConsole(): standard output and error are no more.
+std::atomic<bool> consoleLeft{false};
 // While a WholeAnswer lives: how long a line waits for room in its queue.
 std::atomic<int> answers{0};
 constexpr std::chrono::milliseconds kAnswerPatience{1000};
@@ -82,6 +84,9 @@ class Text {
 // One line to a sink, whole or not at all, with what must come first: the end of a line cut
 // short there, and in the log the count of the lines it could not take, with the line's time.
 void deliver(LineSink sink, const char* line, std::size_t size, const char* time = nullptr) {
+  if (sink != LineSink::Log && consoleLeft) {
+    return;  // its handles are not to be looked at again
+  }
   const LineRoute route = routeOf(sink);
   if (route == LineRoute::Nowhere) {
     return;
@@ -142,7 +147,16 @@ bool openLog(const char* path, const char* program, std::string& why) {
   return true;
 }
 
+bool canOpenLog(const char* path, std::string& why) { return canOpenLogFile(path, why); }
+
 void finishConsole() { queues().waitUntilEmpty(kLastLines); }
+
+void leaveConsole() {
+  consoleLeft = true;
+  queues().close(LineSink::Output);
+  queues().close(LineSink::Error);
+  detachConsole();
+}
 
 void printLine(ConsoleStream stream, const char* format, ...) {
   const std::size_t endSize = std::strlen(kLineEnd);

@@ -54,6 +54,16 @@ void printLines(ConsoleStream stream, const char* const (&lines)[kCount]) {
 // why the file cannot be written (a FIFO that no program reads, a full disk, /dev/full); once
 // only.
 bool openLog(const char* path, const char* program, std::string& why);
+// Whether openLog() could open the file now (for a start later that will), without writing to it;
+// false with why not.
+bool canOpenLog(const char* path, std::string& why);
+
+// Leaves the console (Windows: FreeConsole, after which its window closes once no program is left
+// in it): from then on no line goes to standard output or error, nor is their handle used again,
+// for the system may give its number to a handle the program makes later (a socket); the lines go
+// to the log alone. Lines still queued for the console are dropped. Called on the program's own
+// thread, before it starts any thread that prints.
+void leaveConsole();
 
 // Prints the text as lines of at most 80 columns, broken at spaces, for a paragraph of help text
 // whose words differ from system to system.

@@ -11,6 +11,9 @@
 
 void preparePlatformConsole();
 
+// Detaches the process from its console and forgets its standard handles (leaveConsole()).
+void detachConsole();
+
 // How a sink's lines reach it now; asked for each line, as a stream may be redirected.
 enum class LineRoute {
   Now,     // written at once: the write never waits (a file), or it is checked first (a pipe)
@@ -39,5 +42,8 @@ void prepareWritingThread();
 // whether it can be written at all; false with why not, in words. Then the local time of now as
 // "YYYY-MM-DD HH:MM:SS.mmm " in 24 bytes and a zero, which starts each of its lines.
 bool openLogFile(const char* path, const char* firstLine, std::size_t size, std::string& why);
+// Whether the log's file could be opened so now (it is made where it is not), without writing to
+// it; false with why not, in the same words.
+bool canOpenLogFile(const char* path, std::string& why);
 inline constexpr std::size_t kLogTimeSize = 24;
 void logTime(char (&text)[kLogTimeSize + 1]);

@@ -19,6 +19,9 @@ const char* const kLineEnd = "\n";
 // program starts no other program, so the setting goes nowhere else.
 void preparePlatformConsole() { std::signal(SIGPIPE, SIG_IGN); }
 
+// A POSIX program has no console to leave; the streams stay as they are, unused.
+void detachConsole() {}
+
 void prepareWritingThread() {
   sigset_t all;
   sigfillset(&all);
@@ -114,11 +117,32 @@ Written writeWaiting(LineSink sink, const char* data, std::size_t size) {
   return writtenOf(static_cast<ssize_t>(done), size);
 }
 
-bool openLogFile(const char* path, const char* firstLine, std::size_t size, std::string& why) {
-  // O_NONBLOCK: a FIFO is not waited for at the open, nor a full one at a write.
-  logFile = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-  if (logFile < 0) {
+namespace {
+
+// O_NONBLOCK: a FIFO is not waited for at the open, nor a full one at a write.
+int openLogHandle(const char* path, std::string& why) {
+  const int fd =
+      open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
     why = errno == ENXIO ? "it is a FIFO that no program reads" : std::strerror(errno);
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool canOpenLogFile(const char* path, std::string& why) {
+  const int fd = openLogHandle(path, why);
+  if (fd < 0) {
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+bool openLogFile(const char* path, const char* firstLine, std::size_t size, std::string& why) {
+  logFile = openLogHandle(path, why);
+  if (logFile < 0) {
     return false;
   }
   const ssize_t written = write(logFile, firstLine, size);

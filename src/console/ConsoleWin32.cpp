@@ -15,6 +15,27 @@ void preparePlatformConsole() {}
 
 void prepareWritingThread() {}  // a console event comes on a thread of Windows' own
 
+// FreeConsole detaches the process; the console's handles it held are then no longer its own,
+// and Windows may give their numbers to handles made later. The standard handles that were the
+// console's are set to none, so that nothing that asks for them (GetStdHandle) finds the old
+// numbers; one redirected elsewhere (standard input from a file) stays. The C runtime's
+// descriptors 0 to 2 keep theirs, and are never written to: every line goes through handleOf(),
+// which is not asked again once the console is left.
+void detachConsole() {
+  const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  bool console[3] = {};
+  for (std::size_t i = 0; i < 3; ++i) {
+    DWORD mode = 0;
+    console[i] = GetConsoleMode(GetStdHandle(kinds[i]), &mode) != 0;
+  }
+  FreeConsole();
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (console[i]) {
+      SetStdHandle(kinds[i], nullptr);
+    }
+  }
+}
+
 namespace {
 
 HANDLE logFile = INVALID_HANDLE_VALUE;
@@ -92,13 +113,33 @@ Written writeWaiting(LineSink sink, const char* data, std::size_t size) {
   return writtenOf(done, written, size);
 }
 
-bool openLogFile(const char* path, const char* firstLine, std::size_t size, std::string& why) {
-  // Others may read, follow and even remove it while it is written.
-  logFile = CreateFileW(wideText(path).c_str(), FILE_APPEND_DATA,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (logFile == INVALID_HANDLE_VALUE) {
+namespace {
+
+// Others may read, follow and even remove it while it is written.
+HANDLE openLogHandle(const char* path, std::string& why) {
+  const HANDLE file = CreateFileW(wideText(path).c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
     why = systemReason(GetLastError());
+  }
+  return file;
+}
+
+}  // namespace
+
+bool canOpenLogFile(const char* path, std::string& why) {
+  const HANDLE file = openLogHandle(path, why);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  CloseHandle(file);
+  return true;
+}
+
+bool openLogFile(const char* path, const char* firstLine, std::size_t size, std::string& why) {
+  logFile = openLogHandle(path, why);
+  if (logFile == INVALID_HANDLE_VALUE) {
     return false;
   }
   // The first line says at once whether it can be written: a pipe made for it has room for one.

@@ -10,6 +10,9 @@ bool LineQueues::push(LineSink sink, const char* data, std::size_t size,
                       std::chrono::milliseconds patience) {
   std::unique_lock<std::mutex> lock(mutex_);
   Queue& queue = queues_[index(sink)];
+  if (queue.closed) {
+    return false;
+  }
   if (queue.count == kSlots &&
       !changed_.wait_for(lock, patience, [&queue] { return queue.count < kSlots; })) {
     return false;
@@ -39,6 +42,15 @@ bool LineQueues::push(LineSink sink, const char* data, std::size_t size,
 bool LineQueues::empty(LineSink sink) {
   std::lock_guard<std::mutex> lock(mutex_);
   return queues_[index(sink)].count == 0;
+}
+
+void LineQueues::close(LineSink sink) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Queue& queue = queues_[index(sink)];
+  queue.closed = true;
+  changed_.wait(lock, [&queue] { return !queue.writing; });
+  queue.count = 0;
+  changed_.notify_all();
 }
 
 void LineQueues::waitUntilEmpty(std::chrono::milliseconds longest) {
@@ -75,7 +87,7 @@ void LineQueues::writeForever(LineSink sink) {
                                                  : nullptr;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&mine] { return mine.count > 0; });
+    changed_.wait(lock, [&mine] { return mine.count > 0 && !mine.closed; });
     // The slot stays counted, so nothing overwrites it while it is written.
     const Slot& slot = mine.slots[mine.first];
     while (other != nullptr && other->count > 0 && other->slots[other->first].order < slot.order) {
@@ -86,6 +98,9 @@ void LineQueues::writeForever(LineSink sink) {
       } else {
         break;
       }
+    }
+    if (mine.closed || mine.count == 0) {
+      continue;  // closed meanwhile
     }
     mine.writing = true;
     mine.writingSince = Clock::now();

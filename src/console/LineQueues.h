@@ -35,6 +35,11 @@ class LineQueues {
 
   bool empty(LineSink sink);
 
+  // From now on nothing more is written to the sink: the lines queued for it are dropped, new ones
+  // are refused, and it returns once no write to it is under way, so that the sink's handle may
+  // go (a console the program leaves).
+  void close(LineSink sink);
+
   // Waits until every queued line of every sink is written or the time is up; a sink whose
   // write has been stuck for kStuck is waited for no longer, but the others' lines still are: a
   // console that takes nothing holds up the end of the program no longer, and costs the other
@@ -59,6 +64,7 @@ class LineQueues {
     std::size_t count = 0;  // queued lines, the one being written included
     bool started = false;   // the writing thread runs from the first queued line on
     bool writing = false;   // the oldest line is being written, since writingSince
+    bool closed = false;    // close() was called: nothing more is written
     Clock::time_point writingSince;
   };
 

@@ -205,7 +205,7 @@ void Guard::tick(Clock::time_point now) {
     heard_ = true;
     printLine(ConsoleStream::Error,
               "Nothing heard on port %u for %lld s: a firewall may be keeping the frames out "
-              "(on Windows, README-Windows.txt says how to let them in)",
+              "(on Windows, the README.md beside the program says how to let them in)",
               static_cast<unsigned>(settings_.port), static_cast<long long>(kNothingHeard.count()));
   }
   if (state_ == State::Following &&

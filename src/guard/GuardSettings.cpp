@@ -6,6 +6,7 @@
 #include "options/Help.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
+#include "options/ProgramArguments.h"
 #include "stop/Stop.h"
 #include "wire/FrameCodec.h"
 
@@ -18,8 +19,8 @@ constexpr const char* kUsage = "[options] address port [frequency]";
 }  // namespace
 
 bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
-  if (argc >= 1 && argv[0] != nullptr) {
-    settings.program = argv[0];
+  if (argc >= 1) {
+    settings.program = programName(argv[0], settings.program);
   }
   const char* port = nullptr;
   const char* channels = nullptr;
@@ -32,7 +33,7 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   options.value("--from", settings.from);
   options.value("--timeout", timeout);
   options.value("--failsafe", failsafe);
-  options.value("--log", settings.log);
+  options.path("--log", settings.log);
   options.flag("--service", settings.service);
   options.flag("--install-service", settings.installService);
   options.flag("--remove-service", settings.removeService);
@@ -90,6 +91,10 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
       return false;
     }
     settings.frequency = static_cast<int>(value);
+  }
+  if (settings.installService) {
+    // The service starts in the system's folder: the log is named whole.
+    settings.restated = options.restated(argc, argv, {"--install-service"}, wholePath);
   }
   return true;
 }

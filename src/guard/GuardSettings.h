@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "failsafe/Failsafe.h"
 #include "frame/ChannelFrame.h"
@@ -33,6 +35,8 @@ struct GuardSettings {
   const char* destination = nullptr;    // where the frames go, as typed
   std::uint16_t destinationPort = 0;
   int frequency = 0;  // the failsafe frame's rate in Hz; 0: the stream's own at rest, or 50
+  // With --install-service: the rest of the command line again, the log named whole.
+  std::vector<std::string> restated;
 };
 
 // Reads the command line in the option grammar the programs share; prints why and returns false

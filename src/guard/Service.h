@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct GuardSettings;
+
 // The guard as a Windows service, in one small file per system: installed (or its command line
 // replaced) and removed by the program itself, and run under the service manager, which starts
 // it with the command line it was installed with. On Linux each says that the package's
@@ -20,12 +22,14 @@ inline constexpr const char* kServiceName = "joystick-udp-guard";
 int runAsService(const std::function<int()>& run);
 
 // Installs the service (or replaces the command line of the one installed) that runs this program
-// with --service and the guard's arguments (the options, the address, the port and the
-// frequency, as given), starting with Windows, as LocalService, and started again 2 s after a
-// failure, up to 20 times within a minute; then starts it. Its lines go to --log's file when one
-// is given, else to joystick-udp-guard.log in a joystick-udp folder of ProgramData. Says what
-// it did; returns the status.
-int installService(const std::vector<std::string>& guardArguments);
+// with --service and the rest of the command line (settings.restated), once checked() has found
+// it good as the guard will (nothing is installed when it has not): starting with Windows, as
+// LocalService, and started again 2 s after a failure, up to 20 times within a minute; then
+// starts it, and watches its first start: a service that stops at once is taken away again (one
+// that was installed before is left disabled), its reason said from its log. Its lines go to
+// --log's file when one is given, else to joystick-udp-guard.log in a joystick-udp folder of
+// ProgramData. Says what it did; returns the status.
+int installService(const GuardSettings& settings, const std::function<bool()>& checked);
 
 // Stops the service when it runs and removes it; says so, and returns the status.
 int removeService();

@@ -9,7 +9,7 @@ constexpr const char* kOnLinux =
 
 int runAsService(const std::function<int()>&) { return sayWindowsOnly("--service", kOnLinux); }
 
-int installService(const std::vector<std::string>&) {
+int installService(const GuardSettings&, const std::function<bool()>&) {
   return sayWindowsOnly("--install-service", kOnLinux);
 }
 

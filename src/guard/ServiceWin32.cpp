@@ -2,11 +2,13 @@
 
 #include <aclapi.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "console/Console.h"
 #include "console/WindowsText.h"
+#include "guard/GuardSettings.h"
 #include "guard/Service.h"
 #include "options/ProgramArguments.h"
 #include "stop/Stop.h"
@@ -141,13 +143,6 @@ bool prepareLogFolder(const std::wstring& folder, std::string& why) {
   return true;
 }
 
-std::wstring fullPath(const std::string& path) {
-  const std::wstring given = wide(path);
-  wchar_t full[MAX_PATH * 4];
-  const DWORD length = GetFullPathNameW(given.c_str(), sizeof full / sizeof full[0], full, nullptr);
-  return length > 0 && length < sizeof full / sizeof full[0] ? std::wstring(full, length) : given;
-}
-
 // Restarts 2 s after each failure, up to kRestarts within the window, then no more.
 bool setFailureActions(SC_HANDLE service) {
   std::vector<SC_ACTION> actions(kRestarts, SC_ACTION{SC_ACTION_RESTART, kRestartDelayMs});
@@ -170,6 +165,71 @@ bool running(SC_HANDLE service) {
   return QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED;
 }
 
+// How long a first start is watched: the guard's checks and its bind take milliseconds, and the
+// manager starts a failed service again only after kRestartDelayMs.
+constexpr DWORD kFirstStartWatchMs = 1500;
+
+// Watches the first start: true while the service keeps running; false, with its exit status,
+// once it has stopped.
+bool keepsRunning(SC_HANDLE service, DWORD& status) {
+  for (DWORD waited = 0; waited <= kFirstStartWatchMs; waited += 50) {
+    SERVICE_STATUS now{};
+    if (QueryServiceStatus(service, &now) && now.dwCurrentState == SERVICE_STOPPED) {
+      status = now.dwWin32ExitCode == ERROR_SERVICE_SPECIFIC_ERROR ? now.dwServiceSpecificExitCode
+                                                                   : now.dwWin32ExitCode;
+      return false;
+    }
+    Sleep(50);
+  }
+  return true;
+}
+
+// The log's size now, 0 where there is none yet.
+std::uint64_t sizeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    return 0;
+  }
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The lines the log got from offset on, without their times: what the guard said as it stopped.
+std::vector<std::string> linesSince(const std::wstring& path, std::uint64_t offset) {
+  std::vector<std::string> lines;
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return lines;
+  }
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  std::string text;
+  char piece[4096];
+  DWORD got = 0;
+  if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) {
+    while (ReadFile(file, piece, sizeof piece, &got, nullptr) && got > 0 && text.size() < 65536) {
+      text.append(piece, got);
+    }
+  }
+  CloseHandle(file);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end;
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    constexpr std::size_t kTime = 24;  // "2027-01-01 07:58:00.123 "
+    if (line.size() > kTime && line.find("Started ", kTime) != kTime) {
+      lines.push_back(line.substr(kTime));
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 int runAsService(const std::function<int()>& run) {
@@ -190,17 +250,12 @@ int runAsService(const std::function<int()>& run) {
   return runStatus;
 }
 
-int installService(const std::vector<std::string>& guardArguments) {
-  std::vector<std::string> command{programPath(), "--service"};
-  std::wstring log;
-  for (std::size_t i = 0; i < guardArguments.size(); ++i) {
-    const bool logFile = i > 0 && guardArguments[i - 1] == "--log";
-    if (logFile) {
-      // The service starts in the system's folder: a relative path is made whole here.
-      log = fullPath(guardArguments[i]);
-    }
-    command.push_back(logFile ? narrow(log) : guardArguments[i]);
+int installService(const GuardSettings& settings, const std::function<bool()>& checked) {
+  if (!checked()) {
+    return 1;
   }
+  std::vector<std::string> command{programPath(), "--service"};
+  std::wstring log = settings.log != nullptr ? wide(wholePath(settings.log)) : std::wstring();
   if (log.empty()) {
     wchar_t data[MAX_PATH * 2];
     const DWORD length =
@@ -216,8 +271,9 @@ int installService(const std::vector<std::string>& guardArguments) {
       return 1;
     }
     log = folder + L"\\joystick-udp-guard.log";
-    command.insert(command.begin() + 2, {"--log", narrow(log)});
+    command.insert(command.end(), {"--log", narrow(log)});
   }
+  command.insert(command.end(), settings.restated.begin(), settings.restated.end());
   const std::string line = commandLineOf(command);
   const std::wstring wideLine = wide(line);
   const Handle manager(
@@ -270,14 +326,34 @@ int installService(const std::vector<std::string>& guardArguments) {
               kServiceName);
     return 0;
   }
+  const std::uint64_t logged = sizeOf(log);
+  DWORD status = 0;
   if (!StartServiceW(service.handle, 0, nullptr)) {
     printLine(ConsoleStream::Error, "Cannot start the service %s: %s", kServiceName,
               reasonOf(GetLastError()).c_str());
-    return 1;
+  } else if (keepsRunning(service.handle, status)) {
+    printLine(ConsoleStream::Output,
+              "Started it; it starts with Windows from now on (sc stop %s stops it)", kServiceName);
+    return 0;
+  } else {
+    printLine(ConsoleStream::Error,
+              "The service %s stopped at its first start, with status %lu:", kServiceName,
+              static_cast<unsigned long>(status));
+    for (const std::string& said : linesSince(log, logged)) {
+      printLine(ConsoleStream::Error, "  %s", said.c_str());
+    }
   }
-  printLine(ConsoleStream::Output,
-            "Started it; it starts with Windows from now on (sc stop %s stops it)", kServiceName);
-  return 0;
+  // A service that cannot start is not left to fail at every start of Windows.
+  SERVICE_STATUS stopped{};
+  ControlService(service.handle, SERVICE_CONTROL_STOP, &stopped);
+  if (replaced) {
+    ChangeServiceConfigW(service.handle, SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE,
+                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    printLine(ConsoleStream::Error, "Left the service %s disabled", kServiceName);
+  } else if (DeleteService(service.handle)) {
+    printLine(ConsoleStream::Error, "Removed the service %s again", kServiceName);
+  }
+  return 1;
 }
 
 int removeService() {

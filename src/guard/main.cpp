@@ -28,18 +28,20 @@ constexpr std::chrono::seconds kLongestWait{1};
 constexpr const char* kOneReceiver =
     "The guard forwards to one receiver: a broadcast address is no destination";
 
-// --from's address, waited for while it is a name that does not resolve yet; false after saying
-// why it can never be one.
-bool readFrom(const char* text, std::uint32_t& from) {
+// --from's address, waited for while it is a name that does not resolve yet (but where wait is
+// false, as for an install, whose service will wait); false after saying why it can never be one.
+bool readFrom(const char* text, std::uint32_t& from, bool wait) {
   const char* why = "";
   switch (lookUpAddress(text, from, why)) {
     case Lookup::Found:
       return true;
     case Lookup::NotFound:
-      awaitName(text, why, [text, &from] {
-        const char* reason = "";
-        return lookUpAddress(text, from, reason) == Lookup::Found;
-      });
+      if (wait) {
+        awaitName(text, why, [text, &from] {
+          const char* reason = "";
+          return lookUpAddress(text, from, reason) == Lookup::Found;
+        });
+      }
       return true;
     case Lookup::AllOnes:
     case Lookup::NotAnAddress:
@@ -62,18 +64,21 @@ bool comesBack(const GuardSettings& settings, const UdpSender& destination) {
   return destination.address() == listen || (listen == 0 && isLocalAddress(destination.address()));
 }
 
-// The guard's run, to its end: with a stop from outside, by the stop, except under the service
-// manager, which is told the status.
-int guard(const GuardSettings& settings) {
+// What the guard checks before it listens, the same whether it runs now or is installed to run as
+// a service: --from's address, and the destination, which must be one receiver that can ever be
+// sent to and not the guard itself. A name that does not resolve yet is waited for (wait), or
+// left for the service to wait for. false after saying why not.
+bool addressesUsable(const GuardSettings& settings, UdpSender& destination, std::uint32_t& from,
+                     bool wait) {
   // Names are waited for before the guard listens, so that nothing queues meanwhile to be
   // forwarded late.
-  std::uint32_t from = 0;
-  if (settings.from != nullptr && !readFrom(settings.from, from)) {
-    return 1;
+  if (settings.from != nullptr && !readFrom(settings.from, from, wait)) {
+    return false;
   }
-  UdpSender destination(settings.destination, settings.destinationPort, false, settings.channels,
-                        UdpSender::Unresolved::TryAgain);
   if (destination.awaitingName()) {
+    if (!wait) {
+      return true;
+    }
     awaitName(settings.destination, destination.lookupFailure(),
               [&destination] { return destination.lookUpAgain(); });
   }
@@ -82,18 +87,46 @@ int guard(const GuardSettings& settings) {
     if (destination.needsBroadcast()) {
       printLine(ConsoleStream::Error, "%s", kOneReceiver);
     }
-    return 1;
+    return false;
   }
   if (destination.sendsToBroadcast()) {
     printLine(ConsoleStream::Error, "Invalid address: %s", settings.destination);
     printLine(ConsoleStream::Error, "%s", kOneReceiver);
-    return 1;
+    return false;
   }
   if (comesBack(settings, destination)) {
     printLine(ConsoleStream::Error,
               "Invalid address: %s: port %u there is the guard's own, so what it sends would "
               "come back to it",
               settings.destination, static_cast<unsigned>(settings.destinationPort));
+    return false;
+  }
+  return true;
+}
+
+// The destination's sender, as the guard sends to it.
+UdpSender destinationOf(const GuardSettings& settings) {
+  return UdpSender(settings.destination, settings.destinationPort, false, settings.channels,
+                   UdpSender::Unresolved::TryAgain);
+}
+
+// What the service will run, checked as the guard checks it before it is installed: its log and
+// its addresses.
+bool checkedForService(const GuardSettings& settings) {
+  if (settings.log != nullptr && !checkLog(settings.log)) {
+    return false;
+  }
+  UdpSender destination = destinationOf(settings);
+  std::uint32_t from = 0;
+  return addressesUsable(settings, destination, from, false);
+}
+
+// The guard's run, to its end: with a stop from outside, by the stop, except under the service
+// manager, which is told the status.
+int guard(const GuardSettings& settings) {
+  UdpSender destination = destinationOf(settings);
+  std::uint32_t from = 0;
+  if (!addressesUsable(settings, destination, from, true)) {
     return 1;
   }
   DatagramSocket socket;
@@ -155,16 +188,17 @@ int run(int argc, char* argv[]) {
     return removeService();
   }
   if (settings.installService) {
-    // The service runs with the rest of the command line, read and found good just now.
-    return installService(argumentsWithout(argc, argv, "--install-service"));
-  }
-  if (!takeLog(settings.log, "joystick-udp-guard")) {
-    return 1;
+    // The service runs with the rest of the command line, found good just now as the guard
+    // finds it.
+    return installService(settings, [&settings] { return checkedForService(settings); });
   }
   if (settings.service) {
-    return runAsService([&settings] { return guard(settings); });
+    // The service manager is answered first, so that even a log that cannot be written ends the
+    // service with its status, not with the manager's timeout.
+    return runAsService(
+        [&settings] { return takeLog(settings.log, "joystick-udp-guard") ? guard(settings) : 1; });
   }
-  return guard(settings);
+  return takeLog(settings.log, "joystick-udp-guard") ? guard(settings) : 1;
 }
 
 }  // namespace

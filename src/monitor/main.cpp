@@ -280,7 +280,8 @@ void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, 
 }
 
 int run(int argc, char* argv[], Requests& requests) {
-  const char* const program = argc >= 1 ? argv[0] : "joystick-udp-monitor";
+  const char* const program =
+      argc >= 1 ? programName(argv[0], "joystick-udp-monitor") : "joystick-udp-monitor";
   bool gamepadLayout = false;
   const char* portText = nullptr;
   const char* channelsText = nullptr;

@@ -1,5 +1,6 @@
 #include "options/OptionParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -35,8 +36,64 @@ void OptionParser::flag(const char* name, bool& set) { add({name, &set, nullptr}
 
 void OptionParser::value(const char* name, const char*& text) { add({name, nullptr, &text}); }
 
+void OptionParser::path(const char* name, const char*& text) {
+  add({name, nullptr, &text, nullptr, true});
+}
+
 void OptionParser::optional(const char* name, const char* const* words, const char*& text) {
   add({name, nullptr, &text, words});
+}
+
+const OptionParser::Option* OptionParser::read(int& i, int argc, char* argv[],
+                                               const char*& text) const {
+  const char* argument = argv[i];
+  for (std::size_t o = 0; o < count_; ++o) {
+    const Option& option = options_[o];
+    const std::size_t length = std::strlen(option.name);
+    if (std::strncmp(argument, option.name, length) != 0) {
+      continue;
+    }
+    if (argument[length] == '=' && option.value != nullptr) {
+      text = argument + length + 1;
+      return &option;
+    }
+    if (argument[length] != '\0') {
+      continue;
+    }
+    if (option.words != nullptr) {
+      text = i + 1 < argc && isOneOf(argv[i + 1], option.words) ? argv[++i] : "";
+    } else {
+      text = option.value != nullptr && i + 1 < argc ? argv[++i] : "";
+    }
+    return &option;
+  }
+  return nullptr;
+}
+
+bool OptionParser::take(const Option& option, const char* argument, const char* text) {
+  if (option.flag != nullptr) {
+    *option.flag = true;
+    given_.push_back({option.name, nullptr, false, false});
+    return true;
+  }
+  if (*text == '\0' && option.words == nullptr) {
+    printLine(ConsoleStream::Error, "Option %s needs a value", option.name);
+    return false;
+  }
+  for (const Given& before : given_) {
+    if (std::strcmp(before.name, option.name) == 0) {
+      // Which one counts would be a guess: the user says.
+      printLine(ConsoleStream::Error, "Option %s is given twice: it takes one value", option.name);
+      return false;
+    }
+  }
+  lastAlone_ =
+      option.words != nullptr && *text == '\0' && argument[std::strlen(option.name)] == '\0'
+          ? &option
+          : nullptr;
+  *option.value = text;
+  given_.push_back({option.name, text, option.path, option.words != nullptr});
+  return true;
 }
 
 OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
@@ -54,46 +111,51 @@ OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
     if (std::strcmp(argument, "--version") == 0) {
       return Outcome::Version;
     }
-    const Option* known = nullptr;
     const char* text = nullptr;  // the value, for an option that takes one
-    for (std::size_t o = 0; o < count_ && known == nullptr; ++o) {
-      const Option& option = options_[o];
-      const std::size_t length = std::strlen(option.name);
-      if (std::strncmp(argument, option.name, length) != 0) {
-        continue;
-      }
-      if (argument[length] == '\0') {
-        known = &option;
-        if (option.words != nullptr) {
-          text = i + 1 < argc && isOneOf(argv[i + 1], option.words) ? argv[++i] : "";
-        } else {
-          text = option.value != nullptr && i + 1 < argc ? argv[++i] : "";
-        }
-      } else if (argument[length] == '=' && option.value != nullptr) {
-        known = &option;
-        text = argument + length + 1;
-      }
-    }
+    const Option* known = read(i, argc, argv, text);
     if (known == nullptr) {
       printLine(ConsoleStream::Error, "Unknown option: %s", argument);
       printLine(ConsoleStream::Error, "Usage: %s %s", program_, usage_);
       return Outcome::Refused;
     }
-    lastAlone_ =
-        known->words != nullptr && *text == '\0' && argument[std::strlen(known->name)] == '\0'
-            ? known
-            : nullptr;
-    if (known->flag != nullptr) {
-      *known->flag = true;
-    } else if (*text == '\0' && known->words == nullptr) {
-      printLine(ConsoleStream::Error, "Option %s needs a value", known->name);
+    lastAlone_ = nullptr;
+    if (!take(*known, argument, text)) {
       return Outcome::Refused;
-    } else {
-      *known->value = text;
     }
   }
   firstPlain_ = i;
   return Outcome::Proceed;
+}
+
+std::vector<std::string> OptionParser::restated(
+    int argc, char* argv[], const std::vector<const char*>& leave,
+    const std::function<std::string(const char*)>& to) const {
+  std::vector<std::string> arguments;
+  for (const Given& option : given_) {
+    const bool left = std::any_of(leave.begin(), leave.end(), [&option](const char* name) {
+      return std::strcmp(name, option.name) == 0;
+    });
+    if (left) {
+      continue;
+    }
+    if (option.value == nullptr || (option.optional && *option.value == '\0')) {
+      arguments.emplace_back(option.name);
+    } else if (option.optional) {
+      arguments.push_back(std::string(option.name) + "=" + option.value);
+    } else {
+      arguments.emplace_back(option.name);
+      arguments.push_back(option.path ? to(option.value) : std::string(option.value));
+    }
+  }
+  const bool anyLikeAnOption = std::any_of(argv + std::min(firstPlain_, argc), argv + argc,
+                                           [](const char* plain) { return isOption(plain); });
+  if (anyLikeAnOption) {
+    arguments.emplace_back("--");
+  }
+  for (int i = firstPlain_; i < argc; ++i) {
+    arguments.emplace_back(argv[i]);
+  }
+  return arguments;
 }
 
 const char* OptionParser::misplacedOption(int argc, char* argv[]) const {

@@ -53,13 +53,25 @@ bool takeChannelCount(const char* text, int& channels) {
   return true;
 }
 
+namespace {
+
+bool sayLog(bool can, const char* path, const std::string& why) {
+  if (!can) {
+    printLine(ConsoleStream::Error, "Cannot write the log %s: %s", path, why.c_str());
+  }
+  return can;
+}
+
+}  // namespace
+
 bool takeLog(const char* path, const char* program) {
   std::string why;
-  if (path == nullptr || openLog(path, program, why)) {
-    return true;
-  }
-  printLine(ConsoleStream::Error, "Cannot write the log %s: %s", path, why.c_str());
-  return false;
+  return path == nullptr || sayLog(openLog(path, program, why), path, why);
+}
+
+bool checkLog(const char* path) {
+  std::string why;
+  return path == nullptr || sayLog(canOpenLog(path, why), path, why);
 }
 
 int sayWindowsOnly(const char* option, const char* onLinux) {

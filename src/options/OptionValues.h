@@ -23,6 +23,8 @@ bool takeChannelCount(const char* text, int& channels);
 // --log's file, opened for every line from now on (openLog) by the program so named; null: none.
 // false after saying "Cannot write the log <file>: <reason>".
 bool takeLog(const char* path, const char* program);
+// The same check for a start later (an install), which opens nothing for good.
+bool checkLog(const char* path);
 
 // An option that only Windows has, given on Linux: says so, and what does its job there
 // ("the package's joystick-udp.service runs the sender, ..."); 1, the status.

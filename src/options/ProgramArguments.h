@@ -18,8 +18,16 @@ int runWithProgramArguments(int argc, char* argv[],
 // start of this program again with the rest of a command line already found good.
 std::vector<std::string> argumentsWithout(int argc, char* argv[], const char* option);
 
+// The program as its usage and help lines name it, from argument 0: on Linux as it was typed; on
+// Windows its file name alone, as a start from Explorer, PowerShell or a service gives the whole
+// path. A null argument 0 gives fallback.
+const char* programName(const char* argument0, const char* fallback);
+
 // This program's own file, as a full path in UTF-8 (for a command line that starts it again).
 std::string programPath();
+
+// The path whole, from this folder, for a start of the program in another (UTF-8).
+std::string wholePath(const char* path);
 
 // The arguments as one command line that this system's reading of a command line gives back
 // exactly: on Windows each quoted by the rules of CommandLineToArgvW (backslashes doubled before

@@ -10,10 +10,23 @@ std::vector<std::string> programArguments(int argc, char* argv[]) {
   return arguments;
 }
 
+const char* programName(const char* argument0, const char* fallback) {
+  return argument0 != nullptr ? argument0 : fallback;
+}
+
 std::string programPath() {
   char path[4096];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string wholePath(const char* path) {
+  if (*path == '/' || *path == '\0') {
+    return path;
+  }
+  char folder[4096];
+  return getcwd(folder, sizeof folder) != nullptr ? std::string(folder) + "/" + path
+                                                  : std::string(path);
 }
 
 std::string commandLineOf(const std::vector<std::string>& arguments) {

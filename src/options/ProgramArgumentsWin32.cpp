@@ -22,10 +22,41 @@ std::vector<std::string> programArguments(int argc, char* argv[]) {
   return arguments;
 }
 
+const char* programName(const char* argument0, const char* fallback) {
+  if (argument0 == nullptr) {
+    return fallback;
+  }
+  const char* name = argument0;
+  for (const char* at = argument0; *at != '\0'; ++at) {
+    if (*at == '\\' || *at == '/' || *at == ':') {
+      name = at + 1;
+    }
+  }
+  return *name != '\0' ? name : argument0;
+}
+
 std::string programPath() {
-  wchar_t path[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
-  return utf8Text(std::wstring(path, length));
+  // A path may be longer than MAX_PATH where long paths are enabled: the room grows until the
+  // whole path fits.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      return utf8Text(path.substr(0, length));
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string wholePath(const char* path) {
+  const std::wstring given = wideText(path);
+  const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return path;
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
+  return length > 0 && length < needed ? utf8Text(full.substr(0, length)) : std::string(path);
 }
 
 std::string commandLineOf(const std::vector<std::string>& arguments) {

@@ -10,6 +10,7 @@
 #include "frame/ChannelNames.h"
 #include "frame/ControllerInputs.h"
 #include "frame/GamepadLayout.h"
+#include "text/TextDecoder.h"
 
 namespace {
 
@@ -165,48 +166,6 @@ bool isControllerName(std::string_view name) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '-';
   });
-}
-
-// Where the text stops being UTF-8, or npos.
-std::size_t firstNonUtf8(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 1;
-    unsigned least = 0;
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      least = 0x10000;
-    } else {
-      return at;
-    }
-    if (at + length > text.size()) {
-      return at;
-    }
-    unsigned code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + i]);
-      if ((next & 0xC0) != 0x80) {
-        return at;
-      }
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return at;
-    }
-    at += length;
-  }
-  return std::string_view::npos;
 }
 
 // Where the line that starts at start ends, and where the next one starts: a line ends at LF, at
@@ -690,20 +649,10 @@ bool readProfile(std::string_view text, const ProfileContext& context, Profile& 
   profile = {};
   profile.controllers.push_back({"", "", false, context.gamepad});
   fault = {};
-  if (text.size() >= 2 &&
-      ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
-    fault = {1, "this file is UTF-16; save it as UTF-8"};
-    return false;
-  }
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    text.remove_prefix(3);  // a UTF-8 byte order mark, as Windows' editors write
-  }
+  // The text is UTF-8 as TextDecoder makes it, whatever form its file was saved in; one that
+  // holds a zero byte is no text.
   if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
-    fault = {lineAt(text, zero), "this is no text: it holds a zero byte"};
-    return false;
-  }
-  if (const std::size_t bad = firstNonUtf8(text); bad != std::string_view::npos) {
-    fault = {lineAt(text, bad), "this is no text: its bytes are no UTF-8"};
+    fault = {lineAt(text, zero), TextDecoder::kNoText};
     return false;
   }
   Reader reader(context, profile, fault.why);

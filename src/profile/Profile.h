@@ -88,8 +88,8 @@ struct ProfileFault {
   std::string why;
 };
 
-// Reads a profile from its text (UTF-8; a UTF-16 file, a zero byte or bytes that are no UTF-8 are
-// refused); false with the first fault.
+// Reads a profile from its text, UTF-8 as TextDecoder makes it of any file (one that holds a zero
+// byte is refused); false with the first fault.
 bool readProfile(std::string_view text, const ProfileContext& context, Profile& profile,
                  ProfileFault& fault);
 

@@ -28,6 +28,15 @@ bool Recorder::open(const char* path, int channels, std::string& why) {
   return true;
 }
 
+bool Recorder::canMake(const char* path, std::string& why) {
+  OutputFile file;
+  if (!file.create(path, why)) {
+    return false;
+  }
+  file.discard();
+  return true;
+}
+
 void Recorder::record(Clock::time_point when, const std::uint16_t* channels) {
   if (!opened_ || cut_.load(std::memory_order_relaxed)) {
     return;

@@ -36,6 +36,10 @@ class Recorder {
   // channels; false with why not ("it exists already").
   bool open(const char* path, int channels, std::string& why);
 
+  // Whether open() could make the file at path now, found by making it and taking it away again;
+  // false with why not ("it exists already").
+  static bool canMake(const char* path, std::string& why);
+
   // The recording was cut short: its tail is lost, for the reason cutReason() gives.
   bool cut() const { return cut_.load(std::memory_order_relaxed); }
   std::string cutReason();

@@ -8,9 +8,8 @@
 namespace {
 
 constexpr std::size_t kBuffer = 64 * 1024;
-// Decoded, a piece of the file takes twice its size at most (TextDecoder::room).
+// Decoded, a piece of the file takes three times its size at most (TextDecoder::room).
 constexpr std::size_t kRaw = kBuffer / 4;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Nanoseconds as milliseconds, with the decimals they need.
 std::string millisecondsText(std::int64_t nanoseconds) {
@@ -31,7 +30,7 @@ RecordingReader::RecordingReader()
 
 long RecordingReader::readMore(std::string& why) {
   const std::size_t room = kBuffer - end_;
-  const std::size_t wanted = room > TextDecoder::room(kRaw) ? kRaw : (room - 8) / 2;
+  const std::size_t wanted = room > TextDecoder::room(kRaw) ? kRaw : (room - 8) / 3;
   const long got = file_.read(raw_.get(), wanted, why);
   if (got < 0) {
     return got;
@@ -68,10 +67,6 @@ RecordingReader::Line RecordingReader::readHeader(std::string& why) {
     return got;
   }
   layout_ = headerLayout(line);
-  if (layout_.channels == 0 && line.find('\0') != std::string_view::npos) {
-    why = atLine("this file is UTF-16 without the mark that says so; save it as UTF-8");
-    return Line::Failed;
-  }
   if (layout_.channels == 0) {
     why = atLine(
         "not a recording: the header row belongs here, time_ms and the names of 8, 16 or 24 "
@@ -107,8 +102,10 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::str
       }
       start_ = after;
       unterminated_ = !lineEnd;
-      if (lineNumber_++ == 0 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        line.remove_prefix(kByteOrderMark.size());
+      ++lineNumber_;
+      if (line.find('\0') != std::string_view::npos) {
+        why = atLine(TextDecoder::kNoText);
+        return Line::Failed;
       }
       if (line.size() > kLongestLine) {
         why = atLine("longer than " + std::to_string(kLongestLine) + " bytes");

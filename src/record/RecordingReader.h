@@ -8,7 +8,7 @@
 
 #include "record/FileAccess.h"
 #include "record/RecordingFormat.h"
-#include "record/TextDecoder.h"
+#include "text/TextDecoder.h"
 
 // Reads a recording (RecordingFormat.h) from its file a line at a time, through a buffer of a
 // fixed size, so a recording of any length takes the same memory. Call open(), then next() until
@@ -19,8 +19,9 @@
 // has not come whole, and the header is read with the first frame.
 //
 // A last line that has no line end and is no frame is the tail of a recording whose writing was
-// cut off (a crash, a power cut): it is left out, and tornLine() says which it was. A recording
-// saved as UTF-16 with its mark (Windows' "Unicode") reads as one saved as UTF-8 (TextDecoder).
+// cut off (a crash, a power cut): it is left out, and tornLine() says which it was. The file is
+// read in whatever form it was saved (UTF-8, UTF-16 with or without its mark, Windows-1252) as
+// the profiles are (TextDecoder); a line that holds a zero byte is no text, and refused.
 class RecordingReader {
  public:
   RecordingReader();

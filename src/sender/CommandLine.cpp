@@ -11,6 +11,7 @@
 #include "options/Help.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
+#include "options/ProgramArguments.h"
 #include "stop/Stop.h"
 #include "wire/FrameCodec.h"
 
@@ -92,8 +93,8 @@ bool readMavlinkIds(const char* text, int lowest, MavlinkIds& ids) {
 
 bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   // A process started without a program path keeps the default name.
-  if (argc >= 1 && argv[0] != nullptr) {
-    settings.program = argv[0];
+  if (argc >= 1) {
+    settings.program = programName(argv[0], settings.program);
   }
   bool list = false;
   const char* port = nullptr;
@@ -114,15 +115,15 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.value("--port", port);
   options.value("--channels", channels);
   options.value("--device", settings.joystick.device);
-  options.value("--mappings", settings.joystick.mappings);
-  options.value("--record", settings.record);
-  options.value("--replay", settings.replay);
+  options.path("--mappings", settings.joystick.mappings);
+  options.path("--record", settings.record);
+  options.path("--replay", settings.replay);
   options.flag("--loop", settings.loop);
   options.flag("--hats", settings.joystick.hats);
   options.value("--failsafe", failsafe);
   options.value("--safe-start", safeStart);
-  options.value("--profile", settings.profile);
-  options.value("--log", settings.log);
+  options.path("--profile", settings.profile);
+  options.path("--log", settings.log);
   options.flag("--no-window", settings.noWindow);
   options.flag("--install-logon", settings.installLogon);
   options.flag("--remove-logon", settings.removeLogon);
@@ -218,6 +219,13 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   if (plain == 2) {
     settings.frequencyText = argv[first + 1];
     settings.frequency = parseFrequency(argv[first + 1]);
+  }
+  if (settings.installLogon) {
+    // The start at logon has a folder of Windows' choosing: the files are named whole. Standard
+    // input is none.
+    settings.restated = options.restated(argc, argv, {"--install-logon"}, [](const char* path) {
+      return std::strcmp(path, "-") == 0 ? std::string(path) : wholePath(path);
+    });
   }
   return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "failsafe/Failsafe.h"
 #include "failsafe/SafeStart.h"
@@ -41,6 +43,8 @@ struct Settings {
   const char* frequencyText = nullptr;  // as typed; null when the default is used
   // An argument after the address that reads as an option, put there by mistake; or null.
   const char* misplacedOption = nullptr;
+  // With --install-logon: the rest of the command line again, every file named whole.
+  std::vector<std::string> restated;
 };
 
 // Reads "[options] [address [frequency]]" from the arguments (argv[0] is the program path), the

@@ -7,7 +7,7 @@ constexpr const char* kOnLinux =
     "/etc/default/joystick-udp";
 }  // namespace
 
-int installLogon(const std::vector<std::string>&) {
+int installLogon(const Settings&, const std::function<bool()>&) {
   return sayWindowsOnly("--install-logon", kOnLinux);
 }
 

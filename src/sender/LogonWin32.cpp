@@ -1,20 +1,15 @@
 #include <windows.h>
 
-#include <algorithm>
-
 #include "console/Console.h"
 #include "console/WindowsText.h"
 #include "options/ProgramArguments.h"
+#include "sender/CommandLine.h"
 #include "sender/Logon.h"
 
 namespace {
 
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kValue[] = L"joystick-udp";
-
-bool given(const std::vector<std::string>& arguments, const char* option) {
-  return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
-}
 
 std::string reasonOf(LSTATUS code) {
   return systemReason(static_cast<unsigned long>(code)) + " (" + std::to_string(code) + ")";
@@ -32,41 +27,24 @@ std::string defaultLog() {
   return utf8Text(folder + L"\\joystick-udp.log");
 }
 
-// A path made whole: the program starts at logon in a folder of Windows' choosing.
-std::string fullPath(const std::string& path) {
-  const std::wstring given = wideText(path);
-  wchar_t full[MAX_PATH * 4];
-  const DWORD length = GetFullPathNameW(given.c_str(), sizeof full / sizeof full[0], full, nullptr);
-  return length > 0 && length < sizeof full / sizeof full[0] ? utf8Text(std::wstring(full, length))
-                                                             : path;
-}
-
 }  // namespace
 
-int installLogon(const std::vector<std::string>& senderArguments) {
+int installLogon(const Settings& settings, const std::function<bool()>& checked) {
+  if (!checked()) {
+    return 1;
+  }
   std::vector<std::string> command{programPath()};
-  if (!given(senderArguments, "--no-window")) {
+  std::string log = settings.log != nullptr ? wholePath(settings.log) : defaultLog();
+  if (settings.log == nullptr) {
+    command.insert(command.end(), {"--log", log});
+  }
+  if (!settings.noWindow) {
     command.emplace_back("--no-window");
   }
-  if (!given(senderArguments, "--reconnect") && !given(senderArguments, "--replay")) {
+  if (!settings.reconnect && settings.replay == nullptr) {
     command.emplace_back("--reconnect");
   }
-  std::string log;
-  for (std::size_t i = 0; i < senderArguments.size(); ++i) {
-    // Files named by the command line are made whole, as the start has another working folder.
-    const bool file =
-        i > 0 && (senderArguments[i - 1] == "--log" || senderArguments[i - 1] == "--profile" ||
-                  senderArguments[i - 1] == "--record" || senderArguments[i - 1] == "--mappings" ||
-                  (senderArguments[i - 1] == "--replay" && senderArguments[i] != "-"));
-    command.push_back(file ? fullPath(senderArguments[i]) : senderArguments[i]);
-    if (i > 0 && senderArguments[i - 1] == "--log") {
-      log = command.back();
-    }
-  }
-  if (log.empty()) {
-    log = defaultLog();
-    command.insert(command.begin() + 1, {"--log", log});
-  }
+  command.insert(command.end(), settings.restated.begin(), settings.restated.end());
   const std::string line = commandLineOf(command);
   HKEY key = nullptr;
   LSTATUS code = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
@@ -110,6 +88,6 @@ int removeLogon() {
 
 bool leaveConsoleWindow() {
   // A console is closed once no process is attached to it (Microsoft's FreeConsole).
-  FreeConsole();
+  leaveConsole();
   return true;
 }

@@ -6,8 +6,8 @@
 #include "frame/ChannelNames.h"
 #include "profile/CurvePlot.h"
 #include "record/FileAccess.h"
-#include "record/TextDecoder.h"
 #include "sender/CommandLine.h"
+#include "text/TextDecoder.h"
 
 namespace {
 

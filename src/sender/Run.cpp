@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -282,6 +283,96 @@ End control(Run& run) {
   }
 }
 
+// The frequency has a period: 1000 / 0 has none, and text without digits reads as 0. false after
+// saying so.
+bool periodGiven(const Settings& settings) {
+  if (settings.frequency != 0) {
+    return true;
+  }
+  printLine(ConsoleStream::Error, "Invalid frequency: %s", settings.frequencyText);
+  OptionParser::tellMisplaced(settings.misplacedOption);
+  return false;
+}
+
+// The sender for the destination, which must be one that can ever be sent to; with --reconnect a
+// name that does not resolve yet is waited for (waitForName), as a controller is, or left for the
+// start to wait for. With --mavlink-listen the address, when given, is the only one a vehicle is
+// taken from, and must be one that a vehicle can speak from. false after saying why not.
+bool destinationUsable(const Settings& settings, UdpSender& sender, bool waitForName) {
+  if (sender.awaitingName()) {
+    if (!waitForName) {
+      return true;
+    }
+    awaitName(settings.address, sender.lookupFailure(), [&sender] { return sender.lookUpAgain(); });
+  }
+  if (!sender.usable()) {
+    printLine(ConsoleStream::Error, "%s", sender.failure().c_str());
+    if (sender.needsBroadcast()) {
+      printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
+    }
+    return false;
+  }
+  if (settings.mavlink.listen != 0 && settings.addressGiven && sender.address() != 0 &&
+      !canSendFrom(sender.address())) {
+    char dotted[kSourceTextSize];
+    addressText(sender.address(), dotted);
+    printLine(ConsoleStream::Error,
+              "No vehicle can speak from %s (%s): with --mavlink-listen the address is the only "
+              "one a vehicle is taken from, 0.0.0.0 for any",
+              settings.address, dotted);
+    return false;
+  }
+  return true;
+}
+
+UdpSender::Unresolved unresolvedOf(const Settings& settings) {
+  return settings.reconnect ? UdpSender::Unresolved::TryAgain : UdpSender::Unresolved::Invalid;
+}
+
+const char* destinationOf(const Settings& settings) {
+  return settings.mavlink.listen != 0 && !settings.addressGiven ? "0.0.0.0" : settings.address;
+}
+
+// What the start at logon will run, checked as the run checks it, by the same code, before it is
+// registered: its log, the profile, the frequency, the destination and the files it reads and
+// makes; standard input, which a start at logon has none of, is refused. false after saying what
+// is wrong, in the run's own words.
+bool checkedForLogon(const Settings& settings) {
+  Settings atLogon = settings;
+  atLogon.reconnect = settings.reconnect || settings.replay == nullptr;
+  if (atLogon.log != nullptr && !checkLog(atLogon.log)) {
+    return false;
+  }
+  Profile profile;
+  if (atLogon.profile != nullptr && !loadProfile(atLogon, profile)) {
+    return false;
+  }
+  if (!periodGiven(atLogon)) {
+    return false;
+  }
+  UdpSender sender(destinationOf(atLogon), atLogon.port, atLogon.broadcast, atLogon.channels,
+                   unresolvedOf(atLogon));
+  if (!destinationUsable(atLogon, sender, false)) {
+    return false;
+  }
+  std::string why;
+  if (atLogon.record != nullptr && !Recorder::canMake(atLogon.record, why)) {
+    printLine(ConsoleStream::Error, "Cannot record to %s: %s", atLogon.record, why.c_str());
+    return false;
+  }
+  if (atLogon.replay != nullptr && std::strcmp(atLogon.replay, "-") == 0) {
+    printLine(ConsoleStream::Error,
+              "Cannot replay -: a start at logon has no standard input to read");
+    return false;
+  }
+  RecordingPlayer player;
+  if (atLogon.replay != nullptr && !player.open(atLogon.replay, atLogon.loop, 1000000, why)) {
+    printLine(ConsoleStream::Error, "Cannot replay %s: %s", atLogon.replay, why.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int run(int argc, char* argv[]) {
@@ -302,8 +393,8 @@ int run(int argc, char* argv[]) {
     return removeLogon();
   }
   if (settings.action == Action::InstallLogon) {
-    // The start runs with the rest of the command line, read and found good just now.
-    return installLogon(argumentsWithout(argc, argv, "--install-logon"));
+    // The start runs with the rest of the command line, found good just now as the run finds it.
+    return installLogon(settings, [&settings] { return checkedForLogon(settings); });
   }
   if (!takeLog(settings.log, "joystick-udp") || (settings.noWindow && !leaveConsoleWindow())) {
     return 1;
@@ -338,42 +429,18 @@ int run(int argc, char* argv[]) {
   if (settings.profile != nullptr) {
     sayShaping(settings, profile);
   }
-  if (settings.frequency == 0) {
-    // 1000 / 0 has no period; this is also what text without digits parses to.
-    printLine(ConsoleStream::Error, "Invalid frequency: %s", settings.frequencyText);
-    OptionParser::tellMisplaced(settings.misplacedOption);
+  if (!periodGiven(settings)) {
     return 1;
   }
   const std::int64_t periodMs = periodMilliseconds(settings.frequency);
 
-  // A destination that can never be sent to ends the run before the controller is opened. With
-  // --reconnect a name that does not resolve yet is waited for, as a controller is.
-  // With --mavlink-listen the address, when given, is the only one a vehicle is taken from.
-  const bool listening = settings.mavlink.listen != 0;
-  UdpSender sender(
-      listening && !settings.addressGiven ? "0.0.0.0" : settings.address, settings.port,
-      settings.broadcast, settings.channels,
-      settings.reconnect ? UdpSender::Unresolved::TryAgain : UdpSender::Unresolved::Invalid);
-  if (sender.awaitingName()) {
-    awaitName(settings.address, sender.lookupFailure(), [&sender] { return sender.lookUpAgain(); });
-  }
-  if (!sender.usable()) {
-    printLine(ConsoleStream::Error, "%s", sender.failure().c_str());
-    if (sender.needsBroadcast()) {
-      printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
-    }
+  // A destination that can never be sent to ends the run before the controller is opened.
+  UdpSender sender(destinationOf(settings), settings.port, settings.broadcast, settings.channels,
+                   unresolvedOf(settings));
+  if (!destinationUsable(settings, sender, true)) {
     return 1;
   }
-  if (listening) {
-    if (settings.addressGiven && sender.address() != 0 && !canSendFrom(sender.address())) {
-      char dotted[kSourceTextSize];
-      addressText(sender.address(), dotted);
-      printLine(ConsoleStream::Error,
-                "No vehicle can speak from %s (%s): with --mavlink-listen the address is the only "
-                "one a vehicle is taken from, 0.0.0.0 for any",
-                settings.address, dotted);
-      return 1;
-    }
+  if (settings.mavlink.listen != 0) {
     std::string why;
     if (!sender.listenOn(settings.mavlink.listen, why)) {
       printLine(ConsoleStream::Error, "%s", why.c_str());

@@ -212,13 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Not one datagram in 10 s: the firewall is said once; one datagram, even a refused one,
         // shows that the port is open.
-        TimelineCase{"SaysNothingHeardOnce",
-                     {},
-                     {look(9999), look(10000), look(30000)},
-                     {},
-                     "",
-                     "Nothing heard on port 1066 for 10 s: a firewall may be keeping the frames "
-                     "out (on Windows, README-Windows.txt says how to let them in)\n"},
+        TimelineCase{
+            "SaysNothingHeardOnce",
+            {},
+            {look(9999), look(10000), look(30000)},
+            {},
+            "",
+            "Nothing heard on port 1066 for 10 s: a firewall may be keeping the frames "
+            "out (on Windows, the README.md beside the program says how to let them in)\n"},
         TimelineCase{"HeardSomething",
                      {},
                      {bytes(9000, 3), look(10000), look(30000)},

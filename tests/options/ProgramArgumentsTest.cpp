@@ -20,4 +20,15 @@ TEST(CommandLine, GivesEachArgumentBackAsTheSystemReadsIt) {
   }
 }
 
+// A program started from Explorer, PowerShell or a service gets its whole path as argument 0,
+// which the usage and help lines name it by only on Linux, where it is what was typed.
+TEST(ProgramName, IsTheFileNameOnWindowsAndAsTypedOnLinux) {
+  for (const std::string& path :
+       {std::string("C:\\Program Files\\joystick-udp\\joystick-udp.exe"),
+        std::string("C:/tools/joystick-udp.exe"), std::string("joystick-udp.exe")}) {
+    EXPECT_EQ(programName(path.c_str(), "fallback"), nameOfStartedAs(path, "joystick-udp.exe"));
+  }
+  EXPECT_STREQ(programName(nullptr, "fallback"), "fallback");
+}
+
 }  // namespace

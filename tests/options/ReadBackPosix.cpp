@@ -22,3 +22,5 @@ std::vector<std::string> readBack(const std::string& commandLine) {
   pclose(shell);
   return read;
 }
+
+std::string nameOfStartedAs(const std::string& path, const std::string&) { return path; }

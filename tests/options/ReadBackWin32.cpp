@@ -15,3 +15,5 @@ std::vector<std::string> readBack(const std::string& commandLine) {
   LocalFree(words);
   return read;
 }
+
+std::string nameOfStartedAs(const std::string&, const std::string& fileName) { return fileName; }

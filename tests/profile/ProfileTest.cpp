@@ -87,7 +87,7 @@ TEST(Profile, ReadsOtherLineEndsAndQuotedNames) {
   EXPECT_EQ(profile.rules[1].line, 4);
   ProfileFault fault;
   Profile bad;
-  EXPECT_FALSE(readProfile("axis0 = axis0\raxis1 = \xC3(\r", {}, bad, fault));
+  EXPECT_FALSE(readProfile(std::string("axis0 = axis0\raxis1 = \0\r", 23), {}, bad, fault));
   EXPECT_EQ(fault.line, 2);
 }
 
@@ -97,7 +97,6 @@ TEST(Profile, WithoutControllerLinesFeedsFromTheChosenOne) {
   EXPECT_FALSE(profile.namesControllers);
   EXPECT_EQ(inputName(profile, profile.rules[0].input), "axis1");
   EXPECT_TRUE(read("").rules.empty());
-  EXPECT_TRUE(read("\xEF\xBB\xBF# saved by a Windows editor\n").rules.empty());
 }
 
 TEST(Profile, ReadsTheGamepadLayoutsNames) {
@@ -250,12 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"button0 = toggle\n", 1, "toggle is given no button"},
         BadLine{"button0 = toggle button1 accumulate 2\n", 1, "accumulate goes with an axis"},
         BadLine{"button12 = button0\n", 1, "button12 is not sent with --channels 16", {false, 16}},
-        BadLine{std::string("\xFF\xFE"
-                            "a\0x\0",
-                            6),
-                1, "this file is UTF-16; save it as UTF-8"},
         BadLine{std::string("axis0 = axis0\nPK\x03\x04\0\0", 20), 2,
-                "this is no text: it holds a zero byte"},
-        BadLine{"axis0 = axis0\n\naxis1 = \xC3(\n", 3, "this is no text: its bytes are no UTF-8"}));
+                "this is no text: it holds a zero byte"}));
 
 }  // namespace

@@ -249,8 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
                              "2000\n",
                          true),
                  "line 3: channel 5 (axis5) is 2150, outside 1000..2000"},
-        FileCase{"Utf16WithoutItsMark", utf16Of(kHeader8 + "0," + kFrame8 + "\n", true, false),
-                 "line 1: this file is UTF-16 without the mark that says so; save it as UTF-8"}),
+        FileCase{"Utf16WithoutItsMark", utf16Of(kHeader8 + "0," + kFrame8 + "\n", true, false), "",
+                 1},
+        // Notepad's "ANSI", an accent in a comment.
+        FileCase{"Windows1252", "# Manette \xE9\n" + kHeader8 + "0," + kFrame8 + "\n", "", 1},
+        FileCase{"NoText", kHeader8 + std::string("0,1500\0\0\n", 10),
+                 "line 2: this is no text: it holds a zero byte"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 TEST(RecordingFile, SaysWhyItCannotBeOpened) {

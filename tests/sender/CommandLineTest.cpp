@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{{"ju", "10.1.2.3"}, "10.1.2.3", 5, ""},
                       ArgumentCase{{"ju", "10.1.2.3", "50"}, "10.1.2.3", 50, ""},
                       ArgumentCase{{"ju", "", ""}, "", 0, ""},
-                      ArgumentCase{{"./ju", "a", "1", "x"}, nullptr, 0, usage("./ju")},
+                      ArgumentCase{{"ju", "a", "1", "x"}, nullptr, 0, usage("ju")},
                       ArgumentCase{{"jú", "a", "1", "x", "y"}, nullptr, 0, usage("jú")},
                       // A process started without a program path.
                       ArgumentCase{{}, nullptr, 0, usage("joystick-udp")}));
