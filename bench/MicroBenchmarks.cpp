@@ -15,6 +15,8 @@
 #include "net/UdpSender.h"
 #include "profile/Profile.h"
 #include "profile/Shaper.h"
+#include "sender/PlainOutlet.h"
+#include "sender/ShapedSource.h"
 #include "support/UdpReceiver.h"
 #include "wire/FrameCodec.h"
 
@@ -52,9 +54,10 @@ void BM_Read(benchmark::State& state) {
     state.SkipWithError("no virtual joystick");
     return;
   }
+  ShapedSource source(plugged.reader(), nullptr, false);
   ChannelFrame frame;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(plugged.reader().read(frame));
+    benchmark::DoNotOptimize(source.read(frame));
   }
 }
 BENCHMARK(BM_Read);
@@ -64,9 +67,10 @@ BENCHMARK(BM_Read);
 void BM_Send(benchmark::State& state) {
   UdpReceiver receiver("127.60.0.1");
   UdpSender sender("127.60.0.1", kDestinationPort);
+  PlainOutlet outlet(sender, kFrameChannels);
   const ChannelFrame frame(kFrameChannels, kChannelNeutral);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(sender.send(frame));
+    benchmark::DoNotOptimize(outlet.put(frame, kEveryChannel, false));
   }
 }
 BENCHMARK(BM_Send);
@@ -75,10 +79,12 @@ void BM_Pass(benchmark::State& state) {
   PluggedReader plugged;
   UdpReceiver receiver("127.60.0.2");
   UdpSender sender("127.60.0.2", kDestinationPort);
+  ShapedSource source(plugged.reader(), nullptr, false);
+  PlainOutlet outlet(sender, kFrameChannels);
   ChannelFrame frame;
   for (auto _ : state) {
-    plugged.reader().read(frame);
-    benchmark::DoNotOptimize(sender.send(frame));
+    source.read(frame);
+    benchmark::DoNotOptimize(outlet.put(frame, source.fed(), false));
   }
 }
 BENCHMARK(BM_Pass);

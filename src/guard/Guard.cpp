@@ -155,7 +155,12 @@ void Guard::forward(const DecodedDatagram& decoded, Clock::time_point arrival) {
     last_[channel] = value;
   }
   noteRate(arrival, moved);
-  if (destination_.send(last_)) {
+  forward(last_);
+}
+
+void Guard::forward(const ChannelFrame& frame) {
+  // The guard's own encoding of what it forwards: the receiver's channels, as a sender's are.
+  if (destination_.send(datagram_, encodeFrame(frame, settings_.channels, datagram_))) {
     failures_.passed();
   } else {
     failures_.failed(destination_.lastError());
@@ -264,13 +269,8 @@ Clock::time_point Guard::nextDue() const {
 }
 
 void Guard::sendFailsafe() {
-  if (!notLiveFrame(settings_.failsafe, last_, failsafe_)) {
-    return;
-  }
-  if (destination_.send(failsafe_)) {
-    failures_.passed();
-  } else {
-    failures_.failed(destination_.lastError());
+  if (notLiveFrame(settings_.failsafe, last_, failsafe_)) {
+    forward(failsafe_);
   }
 }
 

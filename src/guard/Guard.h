@@ -91,6 +91,7 @@ class Guard {
   void noteRate(Clock::time_point arrival, bool moved);
   void noteReturn(Clock::duration silence);
   void sendFailsafe();
+  void forward(const ChannelFrame& frame);  // to the destination, its failure counted
   Clock::duration period() const;
   bool sayState(Clock::time_point now);    // whether a state line may be said now
   void tellStates(Clock::time_point now);  // the count of those that were not
@@ -104,9 +105,10 @@ class Guard {
   Clock::time_point lastFrame_{};     // its last frame's arrival; valid while following
   Clock::time_point nextFailsafe_{};  // while the failsafe frame goes out
   bool sendingFailsafe_ = false;
-  Clock::duration period_{};  // the rate a silence began with
-  ChannelFrame last_;         // the last frame forwarded; empty before the first
-  ChannelFrame failsafe_;     // made when it is sent
+  Clock::duration period_{};               // the rate a silence began with
+  ChannelFrame last_;                      // the last frame forwarded; empty before the first
+  ChannelFrame failsafe_;                  // made when it is sent
+  unsigned char datagram_[kFrameBytes]{};  // the frame forwarded, on the wire
   // The stream's rate: a window from a frame to the first frame kRateWindow later.
   bool windowOpen_ = false;
   Clock::time_point windowStart_{};

@@ -106,7 +106,7 @@ bool addressesUsable(const GuardSettings& settings, UdpSender& destination, std:
 
 // The destination's sender, as the guard sends to it.
 UdpSender destinationOf(const GuardSettings& settings) {
-  return UdpSender(settings.destination, settings.destinationPort, false, settings.channels,
+  return UdpSender(settings.destination, settings.destinationPort, false,
                    UdpSender::Unresolved::TryAgain);
 }
 

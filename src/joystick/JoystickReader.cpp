@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "console/Console.h"
-#include "frame/DefaultLayout.h"
+#include "frame/DefaultLayout.h"  // where hats go
 #include "frame/GamepadLayout.h"
 #include "joystick/DeviceChoice.h"
 #include "joystick/GamepadMappings.h"
@@ -604,7 +604,7 @@ void JoystickReader::sample(const Slot& slot, ControllerInputs& inputs) const {
   }
 }
 
-Take JoystickReader::read(ChannelFrame& frame) {
+Take JoystickReader::read() {
   for (const Slot& slot : slots_) {
     if (!slot.choice.optional &&
         (slot.joystick == nullptr || SDL_JoystickGetAttached(slot.joystick) != SDL_TRUE)) {
@@ -642,7 +642,5 @@ Take JoystickReader::read(ChannelFrame& frame) {
     }
   }
 
-  const Slot& first = slots_.front();
-  fed_ = layOut(inputs_.front(), first.choice.hats, frame);
   return take;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/ChannelFrame.h"
 #include "frame/ControllerInputs.h"
 #include "frame/FrameSource.h"
 #include "joystick/DeviceChoice.h"
@@ -65,14 +64,11 @@ class JoystickReader {
   // An optional controller that is gone is looked for every kLookMs while the frames go on.
   void keepLooking(bool looking) { keepLooking_ = looking; }
 
-  // Samples the controllers and fills frame with the first's in the frame's own layout
-  // (DefaultLayout.h): Frame. Recentred when this refresh found a controller that is not optional
-  // gone, the frame then holding what SDL shows of a lost one; Unplugged, leaving frame as it was,
-  // once one is not attached. The controllers' inputs, as far as their choices read them, are in
-  // inputs(), and the frame's channels that carry one of the first's in fed(). Allocates only the
-  // first time a frame is filled.
-  Take read(ChannelFrame& frame);
-  ChannelMask fed() const { return fed_; }
+  // Samples the controllers into inputs(), each as far as the frame's layout (the first) and its
+  // choice read it, with what each has: Frame. Recentred when this refresh found a controller
+  // that is not optional gone, the inputs then holding what SDL shows of a lost one; Unplugged,
+  // leaving them as they were, once one is not attached. Allocates nothing.
+  Take read();
 
   // What each controller gave in the latest read(), in the choices' order.
   const ControllerInputs* inputs() const { return inputs_.data(); }
@@ -128,9 +124,8 @@ class JoystickReader {
   Uint64 freshStartAt_ = 0;  // while it waits, when SDL starts afresh next, in SDL's ticks
   bool restartFailureTold_ = false;
   bool keepLooking_ = false;
-  ChannelMask fed_ = kNoChannels;  // of the frame the latest read() filled
-  bool anyLost_ = false;           // an optional controller is not open
-  Uint64 nextLostLook_ = 0;        // when read() looks for it next, in SDL's ticks
+  bool anyLost_ = false;     // an optional controller is not open
+  Uint64 nextLostLook_ = 0;  // when read() looks for it next, in SDL's ticks
   // A controller that was said to have failed to open, and is tried again while it stays.
   struct FailedOpen {
     SDL_JoystickID instance;  // kNoInstance from a fresh start of SDL to the next look

@@ -14,9 +14,9 @@ std::uint16_t mavlinkCrc(const unsigned char* data, std::size_t size, std::uint1
   return crc;
 }
 
-std::size_t encodeMavlink(std::uint32_t messageId, std::uint8_t crcExtra,
-                          const unsigned char* payload, std::size_t size, MavlinkIds from,
-                          std::uint8_t sequence, unsigned char* out) {
+std::size_t encodeMessage(std::uint32_t messageId, const unsigned char* payload, std::size_t size,
+                          MavlinkIds from, std::uint8_t sequence, unsigned char* out) {
+  const std::uint8_t crcExtra = messageForm(messageId)->crcExtra;
   std::size_t sent = std::min(size, kMavlinkLongestPayload);
   while (sent > 1 && payload[sent - 1] == 0) {
     --sent;

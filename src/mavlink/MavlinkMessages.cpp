@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -164,7 +166,7 @@ Override releaseOf(ChannelMask taken, MavlinkIds target) {
   return override;
 }
 
-void writeOverride(const Override& override, unsigned char (&payload)[kOverrideLength]) {
+void writeOverride(const Override& override, unsigned char* payload) {
   for (std::size_t i = 0; i < 8; ++i) {
     put16(payload + 2 * i, override.channels[i]);
   }
@@ -223,9 +225,8 @@ ManualControl manualReleaseOf(std::uint8_t target) {
   return control;
 }
 
-void writeManualControl(const ManualControl& control,
-                        unsigned char (&payload)[kManualControlLength]) {
-  std::fill(std::begin(payload), std::end(payload), static_cast<unsigned char>(0));
+void writeManualControl(const ManualControl& control, unsigned char* payload) {
+  std::fill(payload, payload + kManualControlLength, static_cast<unsigned char>(0));
   put16(payload + 0, static_cast<std::uint16_t>(control.x));
   put16(payload + 2, static_cast<std::uint16_t>(control.y));
   put16(payload + 4, static_cast<std::uint16_t>(control.z));
@@ -273,3 +274,60 @@ const char* leftOutOfOverride(int channels) {
 }
 
 const char* leftOutOfManualControl(int) { return "axis4 to axis7"; }
+
+namespace {
+
+std::size_t overridePayload(const ChannelFrame& frame, int channels, ChannelMask fed,
+                            ChannelMask& taken, MavlinkIds target, unsigned char* payload) {
+  writeOverride(overrideOf(frame, channels, fed, taken, target), payload);
+  return kOverrideLength;
+}
+
+std::size_t overrideRelease(ChannelMask taken, MavlinkIds target, unsigned char* payload) {
+  writeOverride(releaseOf(taken, target), payload);
+  return kOverrideLength;
+}
+
+// MANUAL_CONTROL takes an axis until INT16_MAX gives it back: what it was given counts as taken.
+std::size_t manualPayload(const ChannelFrame& frame, int channels, ChannelMask fed,
+                          ChannelMask& taken, MavlinkIds target, unsigned char* payload) {
+  taken |= fed & firstChannels(channels);
+  writeManualControl(manualControlOf(frame, channels, fed, target.system), payload);
+  return kManualControlLength;
+}
+
+std::size_t manualRelease(ChannelMask, MavlinkIds target, unsigned char* payload) {
+  writeManualControl(manualReleaseOf(target.system), payload);
+  return kManualControlLength;
+}
+
+}  // namespace
+
+const FrameMessage kFrameMessages[2] = {
+    {"override", kOverrideId, overridePayload, overrideRelease, leftOutOfOverride},
+    {"manual", kManualControlId, manualPayload, manualRelease, leftOutOfManualControl},
+};
+
+const char* const kFrameMessageWords[3] = {kFrameMessages[0].word, kFrameMessages[1].word, nullptr};
+
+const FrameMessage* frameMessageOf(const char* word) {
+  for (const FrameMessage& message : kFrameMessages) {
+    if (std::strcmp(message.word, word) == 0) {
+      return &message;
+    }
+  }
+  return nullptr;
+}
+
+const char* frameMessageWords() {
+  // Made of the table once: "a or b", "a, b or c".
+  static const std::string words = [] {
+    std::string made;
+    const std::size_t count = sizeof kFrameMessages / sizeof kFrameMessages[0];
+    for (std::size_t i = 0; i < count; ++i) {
+      made += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + kFrameMessages[i].word;
+    }
+    return made;
+  }();
+  return words.c_str();
+}

@@ -68,7 +68,8 @@ Override overrideOf(const ChannelFrame& frame, int channels, ChannelMask fed, Ch
                     MavlinkIds target);
 // The channels taken released, the others left alone.
 Override releaseOf(ChannelMask taken, MavlinkIds target);
-void writeOverride(const Override& override, unsigned char (&payload)[kOverrideLength]);
+// Into kOverrideLength bytes.
+void writeOverride(const Override& override, unsigned char* payload);
 Override readOverride(const MavlinkMessage& message);
 // How many of the channels sent the message carries.
 inline int overriddenChannels(int channels) {
@@ -96,8 +97,8 @@ ManualControl manualControlOf(const ChannelFrame& frame, int channels, ChannelMa
                               std::uint8_t target);
 // Every axis kManualNoAxis and no button: ArduPilot's release of what MANUAL_CONTROL took.
 ManualControl manualReleaseOf(std::uint8_t target);
-void writeManualControl(const ManualControl& control,
-                        unsigned char (&payload)[kManualControlLength]);
+// Into kManualControlLength bytes.
+void writeManualControl(const ManualControl& control, unsigned char* payload);
 ManualControl readManualControl(const MavlinkMessage& message);
 // The frame a copter makes of it: channels 0-3 from the axes (a negative z, which it ignores, as
 // its lowest; kManualNoAxis as 1500, no input), the buttons at 1000 or 2000 in channels 8-23, the
@@ -108,3 +109,29 @@ std::array<std::uint16_t, kFrameChannels> channelsOf(const ManualControl& contro
 // button15"); empty when it leaves nothing out.
 const char* leftOutOfOverride(int channels);
 const char* leftOutOfManualControl(int channels);
+
+// The messages a frame goes out as (--mavlink's words), as data: each is its word, its id, how a
+// frame becomes its payload, its release, and what of the frame it has no room for.
+struct FrameMessage {
+  const char* word;  // as --mavlink takes it
+  std::uint32_t id;  // whose form (messageForm()) names it
+  // The frame's payload, of its first channels (--channels), those that carry an input (fed)
+  // given; taken holds the channels given before, and gains those given now. Its full length.
+  std::size_t (*encode)(const ChannelFrame& frame, int channels, ChannelMask fed,
+                        ChannelMask& taken, MavlinkIds target, unsigned char* payload);
+  // The payload that gives back what was taken; its full length.
+  std::size_t (*release)(ChannelMask taken, MavlinkIds target, unsigned char* payload);
+  const char* (*leftOut)(int channels);
+};
+
+// The messages, the default first: RC_CHANNELS_OVERRIDE ("override"), MANUAL_CONTROL ("manual").
+extern const FrameMessage kFrameMessages[2];
+inline const FrameMessage& defaultFrameMessage() { return kFrameMessages[0]; }
+// The message of a word; null for one that is none.
+const FrameMessage* frameMessageOf(const char* word);
+// The words, as a line says them: "override or manual"; and as the option grammar takes them,
+// null-terminated.
+const char* frameMessageWords();
+extern const char* const kFrameMessageWords[3];
+// The payload's room every message needs.
+inline constexpr std::size_t kLongestFramePayload = kOverrideLength;

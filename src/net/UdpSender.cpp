@@ -11,9 +11,8 @@ namespace {
 constexpr int kLastTries = 10;
 }  // namespace
 
-UdpSender::UdpSender(const char* address, std::uint16_t port, bool broadcast, int channels,
-                     Unresolved unresolved)
-    : port_(port), channels_(channels) {
+UdpSender::UdpSender(const char* address, std::uint16_t port, bool broadcast, Unresolved unresolved)
+    : port_(port) {
   // Each failure stops set-up, so there is at most one reason. The library stays started until
   // destruction whatever happens here.
   const int started = startSocketLibrary();
@@ -76,14 +75,6 @@ bool UdpSender::lookUpAgain() {
   return true;
 }
 
-bool UdpSender::send(const ChannelFrame& frame) {
-  if (frame.empty()) {
-    lastError_ = 0;
-    return false;
-  }
-  return send(datagram_, encodeFrame(frame, channels_, datagram_));
-}
-
 bool UdpSender::send(const unsigned char* data, std::size_t size) {
   const int code = sendAside(data, size);
   lastError_ = code > 0 ? code : 0;
@@ -97,14 +88,6 @@ bool UdpSender::sendLast(const unsigned char* data, std::size_t size) {
     sent = send(data, size);
   }
   return sent;
-}
-
-bool UdpSender::sendLast(const ChannelFrame& frame) {
-  if (frame.empty()) {
-    lastError_ = 0;
-    return false;
-  }
-  return sendLast(datagram_, encodeFrame(frame, channels_, datagram_));
 }
 
 int UdpSender::sendAside(const unsigned char* data, std::size_t size) const {

@@ -4,17 +4,15 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/ChannelFrame.h"
 #include "net/Senders.h"
 #include "net/SocketPlatform.h"
-#include "wire/FrameCodec.h"
 
-// Owns the socket library, one unconnected UDP socket and its destination, and sends each frame
-// as one datagram, never waiting for the system: a datagram it cannot take at once is lost, as
-// a late frame is worth less than none. A set-up that failed leaves a sender that is not usable(),
-// whose every send() returns false, and says why in failure() for the program to print; the
-// sender prints nothing. The destructor closes the socket and releases the socket library
-// exactly once.
+// Owns the socket library, one unconnected UDP socket and its destination, and sends bytes made
+// elsewhere (the frame's encoder, a MAVLink message) as one datagram each, never waiting for the
+// system: a datagram it cannot take at once is lost, as a late frame is worth less than none. A
+// set-up that failed leaves a sender that is not usable(), whose every send() returns false, and
+// says why in failure() for the program to print; the sender prints nothing. The destructor closes
+// the socket and releases the socket library exactly once.
 class UdpSender {
  public:
   // What construction does with a host name that does not resolve: ends the set-up with
@@ -22,10 +20,9 @@ class UdpSender {
   enum class Unresolved { Invalid, TryAgain };
 
   // address is IPv4 number text, or a name that is looked up here; it is kept only while a name
-  // waits to resolve. With broadcast the socket may send to a broadcast address. Each datagram
-  // carries the first channels of the frame, one of kChannelCounts.
+  // waits to resolve. With broadcast the socket may send to a broadcast address.
   UdpSender(const char* address, std::uint16_t port, bool broadcast = false,
-            int channels = kFrameChannels, Unresolved unresolved = Unresolved::Invalid);
+            Unresolved unresolved = Unresolved::Invalid);
   ~UdpSender();
   UdpSender(const UdpSender&) = delete;
   UdpSender& operator=(const UdpSender&) = delete;
@@ -58,16 +55,13 @@ class UdpSender {
   // Looks the name up again; true once it has resolved and the sender is usable.
   bool lookUpAgain();
 
-  // Hands the frame to the socket layer as one datagram; false on an unusable sender or an empty
-  // frame, and when the system refused the datagram or would have made the send wait, with its
-  // code in lastError(). Prints nothing and never retries.
-  bool send(const ChannelFrame& frame);
-  // The same for bytes made already (a MAVLink message).
+  // Hands the bytes to the socket layer as one datagram; false on an unusable sender, and when the
+  // system refused the datagram or would have made the send wait, with its code in lastError().
+  // Prints nothing and never retries.
   bool send(const unsigned char* data, std::size_t size);
   // The run's last datagram, which matters more than a late one: a send the system could not
   // take at once is tried again, a few times a millisecond apart, before it counts as failed.
   bool sendLast(const unsigned char* data, std::size_t size);
-  bool sendLast(const ChannelFrame& frame);
   // The same from any thread beside the one that sends the frames, which it leaves alone: the
   // system's code for a failure, -1 for one that reached no system, or 0.
   int sendAside(const unsigned char* data, std::size_t size) const;
@@ -94,11 +88,9 @@ class UdpSender {
  private:
   // Invalid until the socket exists, and again after a bad address.
   SocketHandle socket_ = kInvalidSocket;
-  SocketAddress destination_{};            // set once the address is known
-  std::uint32_t address_ = 0;              // the destination's, network byte order; with it
-  unsigned char datagram_[kFrameBytes]{};  // wire form of the last frame
+  SocketAddress destination_{};  // set once the address is known
+  std::uint32_t address_ = 0;    // the destination's, network byte order; with it
   std::uint16_t port_;
-  int channels_;  // in each datagram
   int lastError_ = 0;
   const char* name_ = nullptr;  // the name while it waits to resolve, else null
   const char* lookupFailure_ = "";

@@ -42,11 +42,10 @@ bool readMavlink(const char* message, const char* id, const char* target, const 
   if (!choice.on) {
     return true;
   }
-  const std::string_view named(message);
-  if (named == "manual") {
-    choice.message = MavlinkChoice::Message::ManualControl;
-  } else if (!named.empty() && named != "override") {
-    printLine(ConsoleStream::Error, "Unknown MAVLink message: %s (override or manual)", message);
+  choice.message = *message == '\0' ? &defaultFrameMessage() : frameMessageOf(message);
+  if (choice.message == nullptr) {
+    printLine(ConsoleStream::Error, "Unknown MAVLink message: %s (%s)", message,
+              frameMessageWords());
     return false;
   }
   if (id != nullptr && !readMavlinkIds(id, 1, choice.own)) {
@@ -105,7 +104,6 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   const char* mavlinkId = nullptr;
   const char* mavlinkTarget = nullptr;
   const char* mavlinkListen = nullptr;
-  static const char* const kMessages[] = {"override", "manual", nullptr};
   OptionParser options(settings.program, "[options] send.ip.addr.v4 [Frequency]");
   options.flag("--list", list);
   options.flag("--gamepad", settings.joystick.gamepad);
@@ -127,7 +125,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   options.flag("--no-window", settings.noWindow);
   options.flag("--install-logon", settings.installLogon);
   options.flag("--remove-logon", settings.removeLogon);
-  options.optional("--mavlink", kMessages, mavlink);
+  options.optional("--mavlink", kFrameMessageWords, mavlink);
   options.value("--mavlink-id", mavlinkId);
   options.value("--mavlink-target", mavlinkTarget);
   options.value("--mavlink-listen", mavlinkListen);

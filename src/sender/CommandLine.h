@@ -7,7 +7,7 @@
 #include "failsafe/Failsafe.h"
 #include "failsafe/SafeStart.h"
 #include "joystick/DeviceChoice.h"
-#include "sender/MavlinkLink.h"
+#include "mavlink/MavlinkChoice.h"
 #include "wire/FrameCodec.h"
 
 inline constexpr const char* kDefaultAddress = "127.0.0.1";

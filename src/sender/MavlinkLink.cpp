@@ -19,9 +19,7 @@ MavlinkIds unpacked(std::uint16_t ids) {
   return {static_cast<std::uint8_t>(ids >> 8), static_cast<std::uint8_t>(ids & 0xFF)};
 }
 
-const char* nameOf(MavlinkChoice::Message message) {
-  return message == MavlinkChoice::Message::Override ? "RC_CHANNELS_OVERRIDE" : "MANUAL_CONTROL";
-}
+const char* nameOf(const FrameMessage& message) { return messageForm(message.id)->name; }
 
 unsigned number(std::uint8_t id) { return static_cast<unsigned>(id); }
 
@@ -63,43 +61,29 @@ bool MavlinkLink::sendNumbered(std::uint32_t id, const unsigned char* payload, s
                                bool last) {
   return sequence_.send([&](std::uint8_t sequence) {
     unsigned char message[kMavlinkLongestFrame];
-    const std::size_t bytes =
-        encodeMavlink(id, messageForm(id)->crcExtra, payload, size, choice_.own, sequence, message);
+    const std::size_t bytes = encodeMessage(id, payload, size, choice_.own, sequence, message);
     return last ? sender_.sendLast(message, bytes) : sender_.send(message, bytes);
   });
 }
 
-bool MavlinkLink::send(const ChannelFrame& frame, ChannelMask fed, bool last) {
-  if (choice_.message == MavlinkChoice::Message::ManualControl) {
-    unsigned char payload[kManualControlLength];
-    writeManualControl(manualControlOf(frame, channels_, fed, target().system), payload);
-    manualSent_ = true;
-    return sendNumbered(kManualControlId, payload, sizeof payload, last);
-  }
-  unsigned char payload[kOverrideLength];
-  writeOverride(overrideOf(frame, channels_, fed, taken_, target()), payload);
-  return sendNumbered(kOverrideId, payload, sizeof payload, last);
+bool MavlinkLink::put(const ChannelFrame& frame, ChannelMask fed, bool last) {
+  unsigned char payload[kLongestFramePayload];
+  const FrameMessage& message = *choice_.message;
+  const std::size_t size = message.encode(frame, channels_, fed, taken_, target(), payload);
+  return sendNumbered(message.id, payload, size, last);
 }
 
-bool MavlinkLink::sendRelease() {
-  if (choice_.message == MavlinkChoice::Message::ManualControl) {
-    if (!manualSent_) {
-      return true;
-    }
-    unsigned char payload[kManualControlLength];
-    writeManualControl(manualReleaseOf(target().system), payload);
-    return sendNumbered(kManualControlId, payload, sizeof payload, true);
-  }
+bool MavlinkLink::release() {
   if (taken_ == kNoChannels) {
     return true;  // another ground station may hold what this run never took
   }
-  unsigned char payload[kOverrideLength];
-  writeOverride(releaseOf(taken_, target()), payload);
-  return sendNumbered(kOverrideId, payload, sizeof payload, true);
+  unsigned char payload[kLongestFramePayload];
+  const FrameMessage& message = *choice_.message;
+  return sendNumbered(message.id, payload, message.release(taken_, target(), payload), true);
 }
 
 void MavlinkLink::sayWhatGoesOut() const {
-  const bool manual = choice_.message == MavlinkChoice::Message::ManualControl;
+  const FrameMessage& message = *choice_.message;
   char to[48];
   if (choice_.targetGiven) {
     std::snprintf(to, sizeof to, "%u/%u", number(choice_.target.system),
@@ -109,10 +93,10 @@ void MavlinkLink::sayWhatGoesOut() const {
                   number(choice_.target.system), number(choice_.target.component));
   }
   printLine(ConsoleStream::Output, "MAVLink %s from %u/%u to %s, and a heartbeat a second",
-            nameOf(choice_.message), number(choice_.own.system), number(choice_.own.component), to);
-  const char* leftOut = manual ? leftOutOfManualControl(channels_) : leftOutOfOverride(channels_);
+            nameOf(message), number(choice_.own.system), number(choice_.own.component), to);
+  const char* leftOut = message.leftOut(channels_);
   if (*leftOut != '\0') {
-    printLine(ConsoleStream::Output, "%s carries no %s: they are not sent", nameOf(choice_.message),
+    printLine(ConsoleStream::Output, "%s carries no %s: they are not sent", nameOf(message),
               leftOut);
   }
 }
@@ -122,8 +106,8 @@ void MavlinkLink::sendHeartbeat() {
   writeHeartbeat(Heartbeat{}, payload);
   sequence_.send([&](std::uint8_t sequence) {
     unsigned char message[kMavlinkLongestFrame];
-    const std::size_t size = encodeMavlink(kHeartbeatId, messageForm(kHeartbeatId)->crcExtra,
-                                           payload, sizeof payload, choice_.own, sequence, message);
+    const std::size_t size =
+        encodeMessage(kHeartbeatId, payload, sizeof payload, choice_.own, sequence, message);
     return sender_.sendAside(message, size);  // one that fails is told by the frames' failures
   });
 }

@@ -8,27 +8,17 @@
 
 #include "console/LineLimit.h"
 #include "frame/ChannelFrame.h"
+#include "mavlink/MavlinkChoice.h"
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/MavlinkSequence.h"
 #include "net/Senders.h"
 #include "net/SocketWait.h"
+#include "sender/FrameOutlet.h"
 
 class UdpSender;
 
-// What --mavlink asks for: the message each frame goes out as, who sends it and to whom, and
-// whether the vehicle is waited for on a local port.
-struct MavlinkChoice {
-  enum class Message { Override, ManualControl };
-  bool on = false;
-  Message message = Message::Override;
-  MavlinkIds own{255, 190};   // a ground station's, whose overrides ArduPilot takes
-  MavlinkIds target{1, 1};    // a vehicle's autopilot, until one answers
-  bool targetGiven = false;   // --mavlink-target: no vehicle that answers changes it
-  std::uint16_t listen = 0;   // --mavlink-listen: the local port, or 0
-  std::uint32_t vehicle = 0;  // with it, the only address a vehicle is taken from; 0 for any
-};
-
-// The ground station's side of a MAVLink link: each frame as the chosen message (send()), only
+// The ground station's side of a MAVLink link, and the frames' outlet: each frame as the chosen
+// message (put()), only
 // its channels that carry an input overridden (a channel taken before and without one now is
 // released, one never taken left alone), a ground station's HEARTBEAT once a second, and what
 // comes back on the socket, the last two on a thread of their own, so that neither holds up a
@@ -47,16 +37,14 @@ struct MavlinkChoice {
 //
 // Make it once the sender is set up, start() it, and stop() it before the run's last message;
 // send() from one thread only. The sender and the choice outlive it.
-class MavlinkLink {
+class MavlinkLink final : public FrameOutlet {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kHeartbeat{1};
   static constexpr std::chrono::seconds kSilence{3};
 
   MavlinkLink(UdpSender& sender, const MavlinkChoice& choice, int channels);
-  ~MavlinkLink();
-  MavlinkLink(const MavlinkLink&) = delete;
-  MavlinkLink& operator=(const MavlinkLink&) = delete;
+  ~MavlinkLink() override;
 
   // Sends the first heartbeat (unless --mavlink-listen still waits for a vehicle), then starts
   // the thread.
@@ -67,11 +55,12 @@ class MavlinkLink {
   // The frame as the run's message, fed its channels that carry an input; as the run's last with
   // last (UdpSender::sendLast). false when it did not go out, the code in the sender's
   // lastError().
-  bool send(const ChannelFrame& frame, ChannelMask fed, bool last);
+  bool put(const ChannelFrame& frame, ChannelMask fed, bool last) override;
   // The message that gives what this run overrode back to the vehicle's own radio, as the run's
   // last: the channels taken released, or MANUAL_CONTROL's axes at kManualNoAxis; nothing when
   // nothing was taken. false when it did not go out.
-  bool sendRelease();
+  bool release() override;
+  bool takesSdlsLostFrame() const override { return false; }
 
   // The line that says what goes out, and the one that says what the frame holds that the
   // message has no room for (none when nothing is left out).
@@ -99,8 +88,7 @@ class MavlinkLink {
   bool broadcast_ = false;
   std::uint32_t broadcastMask_ = 0;
   // The frames' thread's alone:
-  ChannelMask taken_ = kNoChannels;  // channels overridden, to be released
-  bool manualSent_ = false;          // a MANUAL_CONTROL went out, to be released
+  ChannelMask taken_ = kNoChannels;  // channels the messages took, to be given back
   // The link thread's alone:
   bool vehicleKnown_ = false;
   MavlinkIds vehicle_;

@@ -28,6 +28,7 @@
 #include "sender/CommandLine.h"
 #include "sender/Logon.h"
 #include "sender/MavlinkLink.h"
+#include "sender/PlainOutlet.h"
 #include "sender/ProfileSetup.h"
 #include "sender/SafeStartSource.h"
 #include "sender/ShapedSource.h"
@@ -103,7 +104,7 @@ bool sendWhenGone(Run& run, End end, bool waiting) {
     }
     return true;
   }
-  if (run.sink.mavlink()) {
+  if (!run.sink.takesSdlsLostFrame()) {
     if (waiting) {
       run.sink.sendRelease();  // a failure leaves the override to lapse on the vehicle
     }
@@ -264,7 +265,7 @@ End control(Run& run) {
   }
   sayDestination(run);
   preparePauses();
-  ShapedSource shaped(reader, run.shaper);
+  ShapedSource shaped(reader, run.shaper, settings.joystick.hats);
   SafeStartSource<ShapedSource> held(shaped, settings.safeStart, settings.failsafe, run.sink.last(),
                                      run.sink.lastFed());
   for (;;) {
@@ -350,8 +351,7 @@ bool checkedForLogon(const Settings& settings) {
   if (!periodGiven(atLogon)) {
     return false;
   }
-  UdpSender sender(destinationOf(atLogon), atLogon.port, atLogon.broadcast, atLogon.channels,
-                   unresolvedOf(atLogon));
+  UdpSender sender(destinationOf(atLogon), atLogon.port, atLogon.broadcast, unresolvedOf(atLogon));
   if (!destinationUsable(atLogon, sender, false)) {
     return false;
   }
@@ -435,7 +435,7 @@ int run(int argc, char* argv[]) {
   const std::int64_t periodMs = periodMilliseconds(settings.frequency);
 
   // A destination that can never be sent to ends the run before the controller is opened.
-  UdpSender sender(destinationOf(settings), settings.port, settings.broadcast, settings.channels,
+  UdpSender sender(destinationOf(settings), settings.port, settings.broadcast,
                    unresolvedOf(settings));
   if (!destinationUsable(settings, sender, true)) {
     return 1;
@@ -460,13 +460,18 @@ int run(int argc, char* argv[]) {
     }
     printLine(ConsoleStream::Output, "Recording to %s", settings.record);
   }
+  // The frames' outlet, chosen once: the frame on the wire, or a MAVLink link's message of it.
   std::optional<MavlinkLink> link;
+  std::optional<PlainOutlet> plain;
   if (settings.mavlink.on) {
     link.emplace(sender, settings.mavlink, settings.channels);
     link->start();  // a ground station's heartbeat from now on, whatever the frames do
+  } else {
+    plain.emplace(sender, settings.channels);
   }
-  StreamSink sink(sender, settings.record != nullptr ? &recorder : nullptr, settings.record,
-                  settings.broadcast, link ? &*link : nullptr);
+  FrameOutlet& outlet = link ? static_cast<FrameOutlet&>(*link) : *plain;
+  StreamSink sink(sender, outlet, settings.record != nullptr ? &recorder : nullptr, settings.record,
+                  settings.broadcast);
   Run run{settings,    periodMs,
           stop,        sink,
           recorder,    link ? &*link : nullptr,

@@ -2,13 +2,17 @@
 
 #include <chrono>
 
+#include "frame/DefaultLayout.h"
 #include "joystick/JoystickReader.h"
 #include "profile/Shaper.h"
 
 Take ShapedSource::read(ChannelFrame& frame) {
-  const Take take = reader_.read(frame);
-  fed_ = reader_.fed();
-  if (shaper_ != nullptr && (take == Take::Frame || take == Take::Recentred)) {
+  const Take take = reader_.read();
+  if (take != Take::Frame && take != Take::Recentred) {
+    return take;
+  }
+  fed_ = layOut(reader_.inputs()[0], hats_, frame);
+  if (shaper_ != nullptr) {
     // The clock only where an accumulator needs it.
     const std::int64_t nowNs = shaper_->timed()
                                    ? std::chrono::duration_cast<std::chrono::nanoseconds>(

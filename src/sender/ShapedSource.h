@@ -6,17 +6,21 @@
 class JoystickReader;
 class Shaper;
 
-// The controllers as the run reads them: each read of the reader, shaped by the profile's shaper
-// where there is one (a lost controller's last frame too, which goes out only where no failsafe
-// frame takes its place), else as the reader gives it; and which of the frame's channels carry
-// an input: a line's where the shaper says so, the others as the reader lays them out. The
-// reader and the shaper outlive it.
+// The controllers as the run sends them, in one mapping: each read of the reader's inputs made
+// into the frame, the first controller's in the frame's own layout (DefaultLayout.h, with its
+// hats where hats is set), then every channel a profile's line gives shaped by the shaper where
+// there is one (a lost controller's last frame too, which goes out only where no failsafe frame
+// takes its place); and which of the frame's channels carry an input: a line's where the shaper
+// says so, the others as the layout says. The reader and the shaper outlive it.
 class ShapedSource {
  public:
-  ShapedSource(JoystickReader& reader, Shaper* shaper) : reader_(reader), shaper_(shaper) {}
+  ShapedSource(JoystickReader& reader, Shaper* shaper, bool hats)
+      : reader_(reader), shaper_(shaper), hats_(hats) {}
   ShapedSource(const ShapedSource&) = delete;
   ShapedSource& operator=(const ShapedSource&) = delete;
 
+  // As JoystickReader::read(), with the frame filled for Frame and Recentred, and left as it was
+  // otherwise. Allocates only the first time a frame is filled.
   Take read(ChannelFrame& frame);
   // Of the frame the latest read() gave.
   ChannelMask fed() const { return fed_; }
@@ -24,5 +28,6 @@ class ShapedSource {
  private:
   JoystickReader& reader_;
   Shaper* const shaper_;  // null without a profile
+  const bool hats_;       // --hats: the first controller's hats in the axis channels left free
   ChannelMask fed_ = kNoChannels;
 };

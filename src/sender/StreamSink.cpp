@@ -6,23 +6,18 @@
 #include "console/Console.h"
 #include "net/UdpSender.h"
 #include "record/Recorder.h"
-#include "sender/MavlinkLink.h"
+#include "sender/FrameOutlet.h"
 
-StreamSink::StreamSink(UdpSender& sender, Recorder* recorder, const char* recordPath,
-                       bool broadcastAllowed, MavlinkLink* link)
+StreamSink::StreamSink(UdpSender& sender, FrameOutlet& outlet, Recorder* recorder,
+                       const char* recordPath, bool broadcastAllowed)
     : sender_(sender),
+      outlet_(outlet),
       recorder_(recorder),
-      link_(link),
       recordPath_(recordPath),
       hinted_(broadcastAllowed) {}
 
 bool StreamSink::deliver(const ChannelFrame& frame, ChannelMask fed, bool last) {
-  bool sent = false;
-  if (link_ != nullptr) {
-    sent = link_->send(frame, fed, last);
-  } else {
-    sent = last ? sender_.sendLast(frame) : sender_.send(frame);
-  }
+  const bool sent = !frame.empty() && outlet_.put(frame, fed, last);
   if (recorder_ != nullptr) {
     recorder_->record(Recorder::Clock::now(), frame.data());
     if (!cutTold_ && recorder_->cut()) {
@@ -62,11 +57,13 @@ bool StreamSink::sendLast(const ChannelFrame& frame, ChannelMask fed) {
   return !destined() || deliver(frame, fed, true);
 }
 
-bool StreamSink::destined() const { return link_ == nullptr || sender_.answering(); }
+bool StreamSink::destined() const { return sender_.answering(); }
 
 int StreamSink::lastError() const { return sender_.lastError(); }
 
-bool StreamSink::sendRelease() { return link_ == nullptr || !destined() || link_->sendRelease(); }
+bool StreamSink::sendRelease() { return !destined() || outlet_.release(); }
+
+bool StreamSink::takesSdlsLostFrame() const { return outlet_.takesSdlsLostFrame(); }
 
 void StreamSink::finish() {
   failures_.finish();

@@ -5,26 +5,26 @@
 #include "frame/ChannelFrame.h"
 #include "net/FailureReport.h"
 
-class MavlinkLink;
+class FrameOutlet;
 class Recorder;
 class UdpSender;
 
-// Where the frames of a run go, whatever their source: each one sent as a datagram (the frame on
-// the wire, or with --mavlink the link's message of it, which overrides only the channels that
-// carry an input), a failed send reported (FailureReport) and, once, that a broadcast address
-// needs --broadcast; each one recorded where asked, sent or not, so the recording holds what the
-// program meant to send; the last one kept, with its channels that carry an input; a progress
-// line every kProgressInterval datagrams. A recording cut short is said at the first pass that
-// sees it. It lives for the whole run, across controllers; the sender, the recorder and the link
-// outlive it.
+// Where the frames of a run go, whatever their source: each one sent as a datagram by the outlet
+// chosen at the start (the frame on the wire, or with --mavlink the link's message of it, which
+// overrides only the channels that carry an input), a failed send reported (FailureReport) and,
+// once, that a broadcast address needs --broadcast; each one recorded where asked, sent or not, so
+// the recording holds what the program meant to send; the last one kept, with its channels that
+// carry an input; a progress line every kProgressInterval datagrams. A recording cut short is said
+// at the first pass that sees it. It lives for the whole run, across controllers; the sender, the
+// recorder and the outlet outlive it.
 class StreamSink {
  public:
   static constexpr std::int64_t kProgressInterval = 100;
 
-  // recorder is open, or null without --record; recordPath names it in the lines; link is the
-  // MAVLink link that makes each frame's message, or null.
-  StreamSink(UdpSender& sender, Recorder* recorder, const char* recordPath, bool broadcastAllowed,
-             MavlinkLink* link = nullptr);
+  // outlet makes each frame's datagram and hands it to sender; recorder is open, or null without
+  // --record; recordPath names it in the lines.
+  StreamSink(UdpSender& sender, FrameOutlet& outlet, Recorder* recorder, const char* recordPath,
+             bool broadcastAllowed);
   StreamSink(const StreamSink&) = delete;
   StreamSink& operator=(const StreamSink&) = delete;
 
@@ -37,13 +37,12 @@ class StreamSink {
   bool sendLast(const ChannelFrame& frame, ChannelMask fed);
   int lastError() const;
 
-  // With --mavlink, the message that gives what the run overrode back to the vehicle's own radio
-  // (MavlinkLink::sendRelease), as the run's last; it counts as no frame. false when it was meant
-  // to go out and did not, the code in lastError().
+  // What gives back what the run took (FrameOutlet::release: with --mavlink, the vehicle's
+  // channels), as the run's last; it counts as no frame. false when it was meant to go out and
+  // did not, the code in lastError().
   bool sendRelease();
-  // Whether the frames go out as MAVLink messages, which a lost controller's frame of SDL's has no
-  // place among: the release goes in its place.
-  bool mavlink() const { return link_ != nullptr; }
+  // Whether the frame SDL makes of a lost controller may go out (FrameOutlet::takesSdlsLostFrame).
+  bool takesSdlsLostFrame() const;
 
   // The last frame sent, empty before the first, and its channels that carry an input.
   const ChannelFrame& last() const { return last_; }
@@ -62,8 +61,8 @@ class StreamSink {
   void tellCut();
 
   UdpSender& sender_;
+  FrameOutlet& outlet_;
   Recorder* const recorder_;  // null without --record
-  MavlinkLink* const link_;   // null without --mavlink
   const char* recordPath_;
   ChannelFrame last_;
   ChannelMask lastFed_ = kNoChannels;

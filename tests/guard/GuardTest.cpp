@@ -125,7 +125,7 @@ TEST_P(Timeline, ForwardsTheSenderFollowedAndSendsTheFailsafeWhenSilent) {
   std::vector<Got> got;
   CapturedOutput output;
   {
-    UdpSender sender("127.30.5.1", settings.destinationPort, false, settings.channels);
+    UdpSender sender("127.30.5.1", settings.destinationPort);
     const std::uint32_t from = settings.from != nullptr ? 0x0100007F : 0;
     Guard guard(sender, settings, from);
     const Clock::time_point start = Clock::time_point{} + std::chrono::hours(1);

@@ -8,10 +8,25 @@
 #include <vector>
 
 #include "VirtualJoystick.h"
+#include "frame/DefaultLayout.h"
 #include "frame/GamepadLayout.h"
 #include "support/CapturedOutput.h"
 
 namespace {
+
+// A read of the reader, and the first controller's inputs in the frame's layout, as the run makes
+// the frame of them; the channels that carry an input in fed.
+Take readFrame(JoystickReader& reader, ChannelFrame& frame, bool hats = false,
+               ChannelMask* fed = nullptr) {
+  const Take take = reader.read();
+  if (take == Take::Frame || take == Take::Recentred) {
+    const ChannelMask carried = layOut(reader.inputs()[0], hats, frame);
+    if (fed != nullptr) {
+      *fed = carried;
+    }
+  }
+  return take;
+}
 
 // Keeps the joystick subsystem up before the reader starts, so virtual pads can be plugged in
 // for it to find. The reader's destructor shuts all of SDL down.
@@ -75,9 +90,10 @@ TEST_P(FrameContents, MapsAxesAndButtonsOntoChannels) {
   JoystickReader reader;
   openQuietly(reader);
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ChannelMask fed = kNoChannels;
+  ASSERT_EQ(readFrame(reader, frame, false, &fed), Take::Frame);
   EXPECT_EQ(frame, c.expected);
-  EXPECT_EQ(reader.fed(), c.fed);
+  EXPECT_EQ(fed, c.fed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +152,7 @@ TEST_F(JoystickReaderTest, OpensOnlyTheFirstOfTwoJoysticks) {
             "Opened joystick: First\n"
             "Axes: 2, Buttons: 2, Balls: 0, Hats: 0\n");
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame), Take::Frame);
   EXPECT_EQ(frame[8], 2000);
   EXPECT_EQ(frame[9], 1000);
 }
@@ -149,7 +165,7 @@ TEST_F(JoystickReaderTest, WithoutJoystickOpenFailsAndStillShutsSdlDown) {
     EXPECT_EQ(output.out(), "");
     EXPECT_EQ(output.err(), "No joysticks found\n");
     ChannelFrame frame;
-    EXPECT_EQ(reader.read(frame), Take::Unplugged);
+    EXPECT_EQ(readFrame(reader, frame), Take::Unplugged);
   }
   EXPECT_EQ(SDL_WasInit(0), 0u);
 }
@@ -158,7 +174,7 @@ TEST_F(JoystickReaderTest, ReadBeforeOpenFails) {
   plug({2, 2, 0, "Pad"});
   JoystickReader reader;
   ChannelFrame frame{1, 2, 3};
-  EXPECT_EQ(reader.read(frame), Take::Unplugged);
+  EXPECT_EQ(readFrame(reader, frame), Take::Unplugged);
   EXPECT_EQ(frame, (ChannelFrame{1, 2, 3}));
 }
 
@@ -168,12 +184,12 @@ TEST_F(JoystickReaderTest, UnpluggedJoystickFailsReadAndLeavesFrame) {
   JoystickReader reader;
   openQuietly(reader);
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame), Take::Frame);
   const ChannelFrame sampled = frame;
 
   ASSERT_TRUE(detachVirtualInstance(SDL_JoystickInstanceID(pad)));
-  EXPECT_EQ(reader.read(frame), Take::Unplugged);
-  EXPECT_EQ(reader.read(frame), Take::Unplugged);
+  EXPECT_EQ(readFrame(reader, frame), Take::Unplugged);
+  EXPECT_EQ(readFrame(reader, frame), Take::Unplugged);
   EXPECT_EQ(frame, sampled);
 }
 
@@ -191,7 +207,7 @@ TEST_F(JoystickReaderTest, FollowsTheControlsWithoutQueueingEvents) {
   JoystickReader reader;
   openQuietly(reader);
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame), Take::Frame);
   const std::uint16_t* storage = frame.data();
   const Move moves[] = {
       {true, 0, -25000, 0, 1118}, {true, 7, 25000, 7, 1881}, {false, 0, 1, 8, 2000},
@@ -206,7 +222,7 @@ TEST_F(JoystickReaderTest, FollowsTheControlsWithoutQueueingEvents) {
       } else {
         SDL_JoystickSetVirtualButton(pad, move.index, static_cast<Uint8>(move.value));
       }
-      ASSERT_EQ(reader.read(frame), Take::Frame);
+      ASSERT_EQ(readFrame(reader, frame), Take::Frame);
       EXPECT_EQ(frame[move.channel], move.expected) << "channel " << move.channel;
     }
   }
@@ -281,9 +297,10 @@ TEST_P(GamepadFrame, FillsSdlsStandardLayout) {
   CapturedOutput output;
   ASSERT_TRUE(reader.open(choice)) << output.err();
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ChannelMask fed = kNoChannels;
+  ASSERT_EQ(readFrame(reader, frame, false, &fed), Take::Frame);
   EXPECT_EQ(frame, c.expected);
-  EXPECT_EQ(reader.fed(), c.fed);
+  EXPECT_EQ(fed, c.fed);
   SDL_JoystickClose(joystick);
 }
 
@@ -390,7 +407,7 @@ TEST_P(HatPosition, FillsTwoAxisChannels) {
   CapturedOutput output;
   ASSERT_TRUE(reader.open(choice)) << output.err();
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame, true), Take::Frame);
   EXPECT_EQ(frame[2], GetParam().leftRight);
   EXPECT_EQ(frame[3], GetParam().upDown);
   EXPECT_EQ(frame[4], kChannelNeutral);
@@ -429,7 +446,7 @@ TEST_P(HatRoom, PlacesEachHatAfterTheAxes) {
   CapturedOutput output;
   ASSERT_TRUE(reader.open(choice)) << output.err();
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame, c.asked), Take::Frame);
   EXPECT_EQ(output.out(),
             "Found 1 joystick(s)\nOpened joystick: Pad\nAxes: " + std::to_string(c.axes) +
                 ", Buttons: 4, Balls: 0, Hats: " + std::to_string(c.hats) + "\n" + c.said);
@@ -506,7 +523,7 @@ TEST_F(JoystickReaderTest, OpensEachControllerOfSeveralOnItsOwn) {
             "Opened joystick: Pedals (pedals)\n"
             "Axes: 1, Buttons: 0, Balls: 0, Hats: 0\n");
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame), Take::Frame);
   // The first controller fills the frame as alone, and is read as far as the frame goes; the
   // inputs are each one's, as far as read.
   EXPECT_EQ(frame, channels({{1, 1000},
@@ -541,7 +558,7 @@ TEST_F(JoystickReaderTest, TwoOfAModelGoToTwoControllers) {
   CapturedOutput output;
   ASSERT_TRUE(reader.open(choices));
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame), Take::Frame);
   EXPECT_EQ(reader.inputs()[0].axes[0], -32768);
   EXPECT_EQ(reader.inputs()[1].axes[0], 32767);
 }
@@ -565,7 +582,7 @@ TEST_F(JoystickReaderTest, GoesOnWithoutAnOptionalController) {
                               "centred\n"),
             std::string::npos);
   ChannelFrame frame;
-  EXPECT_EQ(reader.read(frame), Take::Frame);
+  EXPECT_EQ(readFrame(reader, frame), Take::Frame);
   EXPECT_EQ(reader.inputs()[2].opened, 0u);
 }
 
@@ -580,20 +597,20 @@ TEST_F(JoystickReaderTest, LosesAnOptionalControllerAndGoesOn) {
   CapturedOutput output;
   ASSERT_TRUE(reader.open(hotas(true)));
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame), Take::Frame);
   EXPECT_EQ(reader.inputs()[2].axes[0], 20000);
 
   ASSERT_TRUE(detachVirtualInstance(SDL_JoystickInstanceID(pedals)));
-  EXPECT_EQ(reader.read(frame), Take::Frame);
+  EXPECT_EQ(readFrame(reader, frame), Take::Frame);
   EXPECT_EQ(reader.inputs()[2].axes[0], 0);
   EXPECT_EQ(reader.inputs()[2].opened, 2u);
   EXPECT_NE(output.out().find("Lost joystick: Pedals (pedals, optional); its channels are "
                               "centred\n"),
             std::string::npos);
-  EXPECT_EQ(reader.read(frame), Take::Frame);
+  EXPECT_EQ(readFrame(reader, frame), Take::Frame);
 
   ASSERT_TRUE(detachVirtualInstance(SDL_JoystickInstanceID(throttle)));
-  EXPECT_EQ(reader.read(frame), Take::Unplugged);
+  EXPECT_EQ(readFrame(reader, frame), Take::Unplugged);
 }
 
 // After one controller of several went, only it is closed and looked for: the others stay open,
@@ -609,10 +626,10 @@ TEST_F(JoystickReaderTest, LooksOnlyForTheControllerThatWent) {
     ASSERT_TRUE(reader.look());
   }
   ChannelFrame frame;
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame), Take::Frame);
   const std::uint32_t stickOpened = reader.inputs()[0].opened;
   ASSERT_TRUE(detachVirtualInstance(SDL_JoystickInstanceID(throttle)));
-  EXPECT_EQ(reader.read(frame), Take::Unplugged);
+  EXPECT_EQ(readFrame(reader, frame), Take::Unplugged);
   reader.closeGone();
   CapturedOutput output;
   EXPECT_FALSE(reader.look());
@@ -623,7 +640,7 @@ TEST_F(JoystickReaderTest, LooksOnlyForTheControllerThatWent) {
             "Found 3 joystick(s)\n"
             "Opened joystick: Throttle (throttle)\n"
             "Axes: 2, Buttons: 2, Balls: 0, Hats: 0\n");
-  ASSERT_EQ(reader.read(frame), Take::Frame);
+  ASSERT_EQ(readFrame(reader, frame), Take::Frame);
   EXPECT_EQ(reader.inputs()[1].axes[0], 32767);
   EXPECT_EQ(reader.inputs()[0].opened, stickOpened);
 }

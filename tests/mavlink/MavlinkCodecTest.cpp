@@ -25,8 +25,7 @@ template <std::size_t kSize>
 std::vector<unsigned char> framed(std::uint32_t id, const unsigned char (&payload)[kSize],
                                   MavlinkIds from, std::uint8_t sequence) {
   unsigned char out[kMavlinkLongestFrame];
-  const std::size_t size =
-      encodeMavlink(id, messageForm(id)->crcExtra, payload, kSize, from, sequence, out);
+  const std::size_t size = encodeMessage(id, payload, kSize, from, sequence, out);
   return {out, out + size};
 }
 

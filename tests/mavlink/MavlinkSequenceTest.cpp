@@ -13,6 +13,7 @@
 
 #include "net/UdpSender.h"
 #include "support/UdpReceiver.h"
+#include "wire/FrameCodec.h"
 
 namespace {
 

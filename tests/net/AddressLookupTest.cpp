@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/UdpSender.h"
+#include "wire/FrameCodec.h"
 
 namespace {
 

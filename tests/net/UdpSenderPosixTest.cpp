@@ -7,6 +7,8 @@
 
 #include "net/UdpSender.h"
 #include "support/CapturedOutput.h"
+#include "support/UdpReceiver.h"
+#include "wire/FrameCodec.h"
 
 namespace {
 
@@ -26,7 +28,8 @@ TEST(UdpSender, GivesASocketCreationFailureAsItsReason) {
   {
     UdpSender sender("localhost", kDestinationPort);
     EXPECT_FALSE(sender.usable());
-    EXPECT_FALSE(sender.send(kNeutralFrame));
+    const std::vector<unsigned char> bytes = wireBytes(kNeutralFrame);
+    EXPECT_FALSE(sender.send(bytes.data(), bytes.size()));
     failure = sender.failure();
   }
   setrlimit(RLIMIT_NOFILE, &saved);

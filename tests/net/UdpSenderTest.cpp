@@ -1,4 +1,5 @@
 #include "net/UdpSender.h"
+#include "wire/FrameCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -16,37 +17,28 @@ using std::chrono::milliseconds;
 
 const ChannelFrame kNeutralFrame(kFrameChannels, kChannelNeutral);
 
-TEST(UdpSender, SendsAFrameAsFortyEightLittleEndianBytes) {
+// A datagram of bytes made elsewhere, as the frame's outlet makes them.
+bool sendBytes(UdpSender& sender, const std::vector<unsigned char>& bytes) {
+  return sender.send(bytes.data(), bytes.size());
+}
+
+const std::vector<unsigned char> kNeutralBytes = wireBytes(kNeutralFrame);
+
+TEST(UdpSender, SendsTheBytesAsOneDatagram) {
   UdpReceiver receiver("127.10.0.1");
   ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
-  ChannelFrame frame = kNeutralFrame;
-  frame[0] = 1000;
-  frame[7] = 1999;
-  frame[23] = 2000;
-
   CapturedOutput output;
   UdpSender sender("127.10.0.1", kDestinationPort);
-  EXPECT_TRUE(sender.send(kNeutralFrame));
-  EXPECT_TRUE(sender.send(frame));
+  EXPECT_TRUE(sendBytes(sender, kNeutralBytes));
+  EXPECT_TRUE(sendBytes(sender, {1, 2, 3}));
   output.stop();
   EXPECT_EQ(output.out() + output.err(), "");
-
-  const auto neutral = receiver.receive(milliseconds(2000));
-  ASSERT_TRUE(neutral);
-  std::vector<unsigned char> repeated;
-  for (int i = 0; i < kFrameChannels; ++i) {
-    repeated.insert(repeated.end(), {0xDC, 0x05});
-  }
-  EXPECT_EQ(neutral->bytes, repeated);
-
-  const auto varied = receiver.receive(milliseconds(2000));
-  ASSERT_TRUE(varied);
-  ASSERT_EQ(varied->bytes.size(), 48u);
-  EXPECT_EQ(varied->bytes, wireBytes(frame));
-  EXPECT_EQ(varied->bytes[0], 0xE8);  // 1000
-  EXPECT_EQ(varied->bytes[1], 0x03);
-  EXPECT_EQ(varied->bytes[46], 0xD0);  // 2000
-  EXPECT_EQ(varied->bytes[47], 0x07);
+  const auto first = receiver.receive(milliseconds(2000));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->bytes, kNeutralBytes);
+  const auto second = receiver.receive(milliseconds(2000));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->bytes, (std::vector<unsigned char>{1, 2, 3}));
 }
 
 struct AddressForm {
@@ -64,7 +56,7 @@ TEST_P(ValidAddress, ReachesTheAddressItStandsFor) {
   ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
   CapturedOutput output;
   UdpSender sender(GetParam().typed, GetParam().port);
-  EXPECT_TRUE(sender.send(kNeutralFrame));
+  EXPECT_TRUE(sendBytes(sender, kNeutralBytes));
   EXPECT_EQ(output.err(), "");
   EXPECT_TRUE(receiver.receive(milliseconds(2000)));
 }
@@ -83,7 +75,7 @@ TEST_P(InvalidAddress, IsReportedAndLeavesTheSenderUnusable) {
   CapturedOutput output;
   UdpSender sender(GetParam(), kDestinationPort);
   EXPECT_FALSE(sender.usable());
-  EXPECT_FALSE(sender.send(kNeutralFrame));
+  EXPECT_FALSE(sendBytes(sender, kNeutralBytes));
   EXPECT_EQ(sender.lastError(), 0);
   EXPECT_EQ(sender.failure(), std::string("Invalid address: ") + GetParam());
   // The all-ones address says what it needs.
@@ -102,15 +94,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, InvalidAddress,
 // at all is invalid all the same.
 TEST(UdpSender, KeepsANameThatDoesNotResolveForLater) {
   CapturedOutput output;
-  UdpSender waiting("no-such-host.invalid", kDestinationPort, false, kFrameChannels,
+  UdpSender waiting("no-such-host.invalid", kDestinationPort, false,
                     UdpSender::Unresolved::TryAgain);
   EXPECT_TRUE(waiting.awaitingName());
   EXPECT_FALSE(waiting.usable());
   EXPECT_STRNE(waiting.lookupFailure(), "");
   EXPECT_FALSE(waiting.lookUpAgain());
-  EXPECT_FALSE(waiting.send(kNeutralFrame));
-  UdpSender invalid("%s%n", kDestinationPort, false, kFrameChannels,
-                    UdpSender::Unresolved::TryAgain);
+  EXPECT_FALSE(sendBytes(waiting, kNeutralBytes));
+  UdpSender invalid("%s%n", kDestinationPort, false, UdpSender::Unresolved::TryAgain);
   EXPECT_FALSE(invalid.awaitingName());
   EXPECT_FALSE(invalid.usable());
   EXPECT_EQ(invalid.failure(), "Invalid address: %s%n");
@@ -120,20 +111,10 @@ TEST(UdpSender, KeepsANameThatDoesNotResolveForLater) {
 TEST(UdpSender, WithNobodyListeningEverySendSucceeds) {
   CapturedOutput output;
   UdpSender sender("127.12.0.1", kDestinationPort);
-  EXPECT_TRUE(sender.send(kNeutralFrame));
-  EXPECT_TRUE(sender.send(kNeutralFrame));
-  EXPECT_TRUE(sender.send(kNeutralFrame));
+  EXPECT_TRUE(sendBytes(sender, kNeutralBytes));
+  EXPECT_TRUE(sendBytes(sender, kNeutralBytes));
+  EXPECT_TRUE(sendBytes(sender, kNeutralBytes));
   EXPECT_EQ(output.err(), "");
-}
-
-TEST(UdpSender, EmptyFrameIsNotSent) {
-  UdpReceiver receiver("127.12.0.2");
-  ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
-  CapturedOutput output;
-  UdpSender sender("127.12.0.2", kDestinationPort);
-  EXPECT_FALSE(sender.send(ChannelFrame{}));
-  EXPECT_EQ(output.err(), "");
-  EXPECT_FALSE(receiver.receive(milliseconds(100)));
 }
 
 // A neighbour on the local network that never answers: the system cannot take the datagrams
@@ -148,7 +129,7 @@ TEST(UdpSender, NeverWaitsForAnAbsentNeighbour) {
   UdpSender sender(neighbour, kDestinationPort);
   int wouldWait = 0;
   for (int send = 0; send < 20000; ++send) {
-    if (!sender.send(kNeutralFrame)) {
+    if (!sendBytes(sender, kNeutralBytes)) {
       EXPECT_EQ(sender.lastError(), kWouldBlockError);
       ++wouldWait;
     }
@@ -169,30 +150,15 @@ TEST(UdpSender, BroadcastsOnlyWhenAllowed) {
   ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
   CapturedOutput output;
   UdpSender refused(broadcast, kPort);
-  EXPECT_FALSE(refused.send(kNeutralFrame));
+  EXPECT_FALSE(sendBytes(refused, kNeutralBytes));
   EXPECT_EQ(refused.lastError(), kRefusedError);
   EXPECT_TRUE(refused.refusedAsBroadcast());
   UdpSender allowed(broadcast, kPort, true);
-  EXPECT_TRUE(allowed.send(kNeutralFrame));
+  EXPECT_TRUE(sendBytes(allowed, kNeutralBytes));
   EXPECT_EQ(output.err(), "");
   const auto received = receiver.receive(milliseconds(5000));
   ASSERT_TRUE(received);
   EXPECT_EQ(received->bytes, wireBytes(kNeutralFrame));
-}
-
-// Each datagram carries the first channels only, in the same form.
-TEST(UdpSender, SendsTheChannelsAskedFor) {
-  UdpReceiver receiver("127.12.0.3");
-  ASSERT_TRUE(receiver.bound()) << "cannot bind: error " << receiver.bindError();
-  ChannelFrame frame = kNeutralFrame;
-  frame[0] = 1000;
-  frame[15] = 2000;
-  frame[16] = 1999;
-  UdpSender sender("127.12.0.3", kDestinationPort, false, 16);
-  EXPECT_TRUE(sender.send(frame));
-  const auto received = receiver.receive(milliseconds(2000));
-  ASSERT_TRUE(received);
-  EXPECT_EQ(received->bytes, wireBytes({frame.begin(), frame.begin() + 16}));
 }
 
 class SendFailure : public ::testing::TestWithParam<FailingDestination> {};
@@ -208,7 +174,7 @@ TEST_P(SendFailure, FailsEveryTimeWithTheSystemsCode) {
   UdpSender sender(c.address, kDestinationPort);
   EXPECT_TRUE(sender.usable());
   for (int send = 0; send < 2; ++send) {
-    EXPECT_FALSE(sender.send(kNeutralFrame));
+    EXPECT_FALSE(sendBytes(sender, kNeutralBytes));
     EXPECT_EQ(sender.lastError(), c.error);
   }
   EXPECT_EQ(output.err(), "");
