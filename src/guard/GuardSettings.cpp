@@ -14,8 +14,6 @@ namespace {
 
 #include "guard/Help.inc"
 
-constexpr const char* kUsage = "[options] address port [frequency]";
-
 }  // namespace
 
 bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
@@ -26,7 +24,7 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   const char* channels = nullptr;
   const char* timeout = nullptr;
   const char* failsafe = nullptr;
-  OptionParser options(settings.program, kUsage);
+  OptionParser options(settings.program, kHelp.usage);
   options.value("--listen", settings.listen);
   options.value("--port", port);
   options.value("--channels", channels);
@@ -74,7 +72,7 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   const int first = options.firstPlain();
   const int plain = argc - first;
   if (plain < 2 || plain > 3) {
-    printLine(ConsoleStream::Error, "Usage: %s %s", settings.program, kUsage);
+    printLine(ConsoleStream::Error, "Usage: %s %s", settings.program, kHelp.usage);
     OptionParser::tellMisplaced(options.misplacedOption(argc, argv));
     return false;
   }
@@ -99,4 +97,4 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   return true;
 }
 
-void printGuardHelp(const char* program) { printHelp(kHelp, program, Stop::kNames); }
+int sayGuardHelp(const char* program) { return sayHelp(kHelp, program, Stop::kNames); }

@@ -43,4 +43,5 @@ struct GuardSettings {
 // for anything it cannot take.
 bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings);
 
-void printGuardHelp(const char* program);
+// What --help says; the status.
+int sayGuardHelp(const char* program);

@@ -13,6 +13,7 @@
 #include "net/AddressLookup.h"
 #include "net/DatagramSocket.h"
 #include "net/UdpSender.h"
+#include "options/Help.h"
 #include "options/NameWait.h"
 #include "options/OptionValues.h"
 #include "options/ProgramArguments.h"
@@ -176,13 +177,10 @@ int run(int argc, char* argv[]) {
     return 1;
   }
   if (settings.help) {
-    const WholeAnswer whole;
-    printGuardHelp(settings.program);
-    return 0;
+    return sayGuardHelp(settings.program);
   }
   if (settings.version) {
-    printLine(ConsoleStream::Output, "joystick-udp-guard %s", JOYSTICK_UDP_VERSION);
-    return 0;
+    return sayVersion("joystick-udp-guard");
   }
   if (settings.removeService) {
     return removeService();

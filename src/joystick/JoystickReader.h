@@ -8,11 +8,15 @@
 
 #include "frame/ControllerInputs.h"
 #include "frame/FrameSource.h"
+#include "joystick/Controller.h"
 #include "joystick/DeviceChoice.h"
 #include "joystick/DeviceNews.h"
+#include "joystick/OpenFailures.h"
+#include "joystick/SdlSession.h"
 
-// Owns SDL's joystick subsystem and the controllers it opens: one by default, or several that a
-// profile names, each chosen, opened, waited for and lost on its own; no two take the same device.
+// Owns SDL's joystick subsystem (SdlSession) and the controllers it opens (Controller): one by
+// default, or several that a profile names, each chosen, opened, waited for and lost on its own;
+// no two take the same device; a device that fails to open is said once (OpenFailures).
 // Call open() (or list()) once, or start() and then look() every kLookMs until it has opened every
 // controller that is not optional; then read() once per pass. Once read() says a controller went
 // (Take::Recentred, then Take::Unplugged), closeGone(), and look for it again. An optional
@@ -74,67 +78,33 @@ class JoystickReader {
   const ControllerInputs* inputs() const { return inputs_.data(); }
 
   // The first controller's name, as SDL named the device when it was opened.
-  const std::string& name() const { return slots_.front().name; }
+  const std::string& name() const { return controllers_.front().name(); }
 
   // How often a wait looks for a controller: well within the quarter of a second a plugged-in
   // controller may take to send, at a cost too small to see.
   static constexpr Uint32 kLookMs = 100;
 
  private:
-  enum class Waiting { No, ForPlug, ForOpen };  // what the wait last said of a controller
-
-  // One controller of the choices, and what is open for it.
-  struct Slot {
-    JoystickChoice choice;
-    SDL_Joystick* joystick = nullptr;          // null until a controller is open
-    SDL_GameController* controller = nullptr;  // set only for a controller read as a gamepad
-    ChannelMask mapped = kNoChannels;          // the gamepad layout's channels its mapping has
-    int axes = 0;  // what each pass reads: as far as the layout and the choice read, and it has
-    int buttons = 0;
-    int hats = 0;
-    bool openedNow = false;   // in the current look
-    std::string failing;      // the first device that failed to open in the last look, or ""
-    std::string failingTold;  // the one the last "Trying again" line named
-    Waiting waiting = Waiting::No;
-    std::string name;  // as SDL named the device when it was opened
-    std::string last;  // the last controller opened here: its GUID, name and serial number
-  };
-
   bool startSdl(bool tell);  // SDL and what the choices ask for; false after printing why
   bool openMissing();        // one look for the controllers not open, without the waiting lines
-  bool chosen(const Slot& slot, int index) const;  // the device at index is one slot names
-  bool taken(int index) const;                     // another controller has it open
-  bool openAt(Slot& slot, int index, bool tell);   // false, with tell after printing why
-  bool openGamepad(Slot& slot, int index, bool tell);
-  void sayNoMapping(const Slot& slot, const char* name);
-  void sayWaiting(Slot& slot);
-  void describe(std::size_t at);       // a controller is open in the slot: its lines and inputs
-  void placeHats(int axes, int hats);  // says where each hat goes
-  void closeSlot(Slot& slot);
-  void lose(std::size_t at);  // an optional controller is gone
-  void sample(const Slot& slot, ControllerInputs& inputs) const;
-  // The text with the profile's name for the slot's controller after it, if it has one.
-  std::string labelled(const Slot& slot, const std::string& text) const;
+  // One look for that controller, among the count devices plugged in; true once it opened one.
+  bool tryToOpen(Controller& controller, int count);
+  // The device at index is one that the gamepad layout may take: it has a mapping; a model
+  // without one is said once and passed over for the run.
+  bool mappedModel(const Controller& controller, int index, const std::string& model);
+  bool taken(int index) const;  // another controller has it open
+  void sayWaiting();            // for each controller not open
 
   const Uint32 freshStartMs_;
-  std::vector<Slot> slots_ = std::vector<Slot>(1);  // the choices, set by start()
+  SdlSession sdl_;
+  std::vector<Controller> controllers_ = std::vector<Controller>(1);  // the choices, by start()
   std::vector<ControllerInputs> inputs_ = std::vector<ControllerInputs>(1);
-  bool running_ = false;     // SDL started, by start() or the latest fresh start
   bool waiting_ = false;     // the last look found a controller missing
   Uint64 freshStartAt_ = 0;  // while it waits, when SDL starts afresh next, in SDL's ticks
   bool restartFailureTold_ = false;
   bool keepLooking_ = false;
-  bool anyLost_ = false;     // an optional controller is not open
-  Uint64 nextLostLook_ = 0;  // when read() looks for it next, in SDL's ticks
-  // A controller that was said to have failed to open, and is tried again while it stays.
-  struct FailedOpen {
-    SDL_JoystickID instance;  // kNoInstance from a fresh start of SDL to the next look
-    std::string device;       // its GUID, name and path, which a fresh start keeps
-    bool seen;                // in the latest look
-  };
-  static constexpr SDL_JoystickID kNoInstance = -1;
-  FailedOpen* knownFailure(SDL_JoystickID instance, const std::string& device);
-
+  bool anyLost_ = false;                 // an optional controller is not open
+  Uint64 nextLostLook_ = 0;              // when read() looks for it next, in SDL's ticks
   std::vector<std::string> passedOver_;  // models without a mapping, never taken as a gamepad
-  std::vector<FailedOpen> failedToOpen_;
+  OpenFailures failures_;
 };

@@ -12,6 +12,7 @@
 #include "monitor/Display.h"
 #include "monitor/LinkStats.h"
 #include "monitor/MavlinkReader.h"
+#include "monitor/MonitorSettings.h"
 #include "monitor/Output.h"
 #include "monitor/Requests.h"
 #include "monitor/SenderRecording.h"
@@ -27,11 +28,8 @@
 
 namespace {
 
-#include "monitor/Help.inc"
-
 using Clock = LinkStats::Clock;
 
-constexpr const char* kDefaultListenAddress = "127.0.0.1";
 // How often the screen is redrawn.
 constexpr std::chrono::milliseconds kRedraw(50);
 constexpr int kRedrawMs = static_cast<int>(kRedraw.count());
@@ -280,59 +278,25 @@ void runScreen(DatagramSocket& socket, const char* address, std::uint16_t port, 
 }
 
 int run(int argc, char* argv[], Requests& requests) {
-  const char* const program =
-      argc >= 1 ? programName(argv[0], "joystick-udp-monitor") : "joystick-udp-monitor";
-  bool gamepadLayout = false;
-  const char* portText = nullptr;
-  const char* channelsText = nullptr;
-  const char* recordPath = nullptr;
-  const char* logPath = nullptr;
-  bool mavlinkOn = false;
-  OptionParser options(program, "[options] [address]");
-  options.flag("--gamepad", gamepadLayout);
-  options.value("--port", portText);
-  options.value("--channels", channelsText);
-  options.value("--record", recordPath);
-  options.flag("--mavlink", mavlinkOn);
-  options.value("--log", logPath);
-  switch (options.parse(argc, argv)) {
-    case OptionParser::Outcome::Help: {
-      const WholeAnswer whole;
-      printHelp(kHelp, program, Stop::kNames);
-      return 0;
-    }
-    case OptionParser::Outcome::Version:
-      printLine(ConsoleStream::Output, "joystick-udp-monitor %s", JOYSTICK_UDP_VERSION);
-      return 0;
-    case OptionParser::Outcome::Refused:
-      return 1;
-    case OptionParser::Outcome::Proceed:
-      break;
-  }
-  if (!takeLog(logPath, "joystick-udp-monitor")) {
+  MonitorSettings settings;
+  if (!parseMonitorCommandLine(argc, argv, settings)) {
     return 1;
   }
-  std::uint16_t port = mavlinkOn ? kMavlinkPort : kDestinationPort;
-  int channels = kFrameChannels;
-  if (!takePort(portText, port) || !takeChannelCount(channelsText, channels)) {
+  if (settings.help) {
+    return sayMonitorHelp(settings.program);
+  }
+  if (settings.version) {
+    return sayVersion("joystick-udp-monitor");
+  }
+  if (!takeLog(settings.log, "joystick-udp-monitor")) {
     return 1;
   }
-  // A MAVLink message carries its own channels, and a recording holds frames of this program's.
-  const std::pair<const char*, bool> notWithMavlink[] = {{"--channels", channelsText != nullptr},
-                                                         {"--record", recordPath != nullptr}};
-  for (const auto& [name, given] : notWithMavlink) {
-    if (mavlinkOn && given) {
-      printLine(ConsoleStream::Error, "Option %s does not go with --mavlink", name);
-      return 1;
-    }
-  }
-  const int first = options.firstPlain();
-  if (argc - first > 1) {
-    printLine(ConsoleStream::Error, "Usage: %s [options] [address]", program);
-    OptionParser::tellMisplaced(options.misplacedOption(argc, argv));
-    return 1;
-  }
-  const char* address = argc - first == 1 ? argv[first] : kDefaultListenAddress;
+  const char* const address = settings.address;
+  const std::uint16_t port = settings.port;
+  const int channels = settings.channels;
+  const char* const recordPath = settings.record;
+  const bool gamepadLayout = settings.gamepadLayout;
+  const bool mavlinkOn = settings.mavlink;
 
   DatagramSocket socket;
   std::string why;

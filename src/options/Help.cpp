@@ -4,7 +4,8 @@
 
 #include "console/Console.h"
 
-void printHelp(const HelpText& help, const char* program, const char* stops) {
+int sayHelp(const HelpText& help, const char* program, const char* stops) {
+  const WholeAnswer whole;
   printLine(ConsoleStream::Output, "Usage: %s %s", program, help.usage);
   for (std::size_t i = 0; i < help.lineCount; ++i) {
     printLine(ConsoleStream::Output, "%s", help.lines[i]);
@@ -18,4 +19,10 @@ void printHelp(const HelpText& help, const char* program, const char* stops) {
   printParagraph(ConsoleStream::Output, ending.c_str());
   printLine(ConsoleStream::Output, "%s", "");
   printLine(ConsoleStream::Output, "%s", JOYSTICK_UDP_README);
+  return 0;
+}
+
+int sayVersion(const char* name) {
+  printLine(ConsoleStream::Output, "%s %s", name, JOYSTICK_UDP_VERSION);
+  return 0;
 }

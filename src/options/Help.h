@@ -11,6 +11,8 @@ struct HelpText {
   const char* ending;  // a paragraph on how a run ends; "%s" stands for the stops this system has
 };
 
-// Prints the usage line with the program's path, the lines, the ending with stops in place of its
-// "%s", wrapped, and where more is said.
-void printHelp(const HelpText& help, const char* program, const char* stops);
+// What --help and --version answer, alike for the three programs. sayHelp(): the usage line with
+// the program's name, the lines, the ending with stops in place of its "%s", wrapped, and where
+// more is said, as one whole answer. sayVersion(): "<name> <version>". Each returns 0, the status.
+int sayHelp(const HelpText& help, const char* program, const char* stops);
+int sayVersion(const char* name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "console/Console.h"
 
@@ -26,10 +27,37 @@ bool isOneOf(const char* argument, const char* const* words) {
 OptionParser::OptionParser(const char* program, const char* usage)
     : program_(program), usage_(usage) {}
 
-void OptionParser::add(const Option& option) {
-  if (count_ < options_.size()) {
-    options_[count_++] = option;
+void OptionParser::add(const Option& option) { options_.push_back(option); }
+
+void OptionParser::needs(const char* name, std::vector<const char*> others, const char* why) {
+  relations_.push_back({name, std::move(others), false, why});
+}
+
+void OptionParser::excludes(const char* name, const char* other, const char* why) {
+  relations_.push_back({name, {other}, true, why});
+}
+
+bool OptionParser::given(const char* name) const {
+  return std::any_of(given_.begin(), given_.end(),
+                     [name](const Given& option) { return std::strcmp(option.name, name) == 0; });
+}
+
+bool OptionParser::relationsHold() const {
+  for (const Relation& relation : relations_) {
+    if (!given(relation.name)) {
+      continue;
+    }
+    const bool anyGiven = std::any_of(relation.others.begin(), relation.others.end(),
+                                      [this](const char* other) { return given(other); });
+    if (anyGiven != relation.excludes) {
+      continue;
+    }
+    printLine(ConsoleStream::Error, "Option %s %s %s%s%s", relation.name,
+              relation.excludes ? "does not go with" : "goes with", relation.others.front(),
+              relation.why != nullptr ? ", " : "", relation.why != nullptr ? relation.why : "");
+    return false;
   }
+  return true;
 }
 
 void OptionParser::flag(const char* name, bool& set) { add({name, &set, nullptr}); }
@@ -47,8 +75,7 @@ void OptionParser::optional(const char* name, const char* const* words, const ch
 const OptionParser::Option* OptionParser::read(int& i, int argc, char* argv[],
                                                const char*& text) const {
   const char* argument = argv[i];
-  for (std::size_t o = 0; o < count_; ++o) {
-    const Option& option = options_[o];
+  for (const Option& option : options_) {
     const std::size_t length = std::strlen(option.name);
     if (std::strncmp(argument, option.name, length) != 0) {
       continue;
@@ -124,7 +151,7 @@ OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
     }
   }
   firstPlain_ = i;
-  return Outcome::Proceed;
+  return relationsHold() ? Outcome::Proceed : Outcome::Refused;
 }
 
 std::vector<std::string> OptionParser::restated(

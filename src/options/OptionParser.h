@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -25,7 +24,7 @@ class OptionParser {
   OptionParser& operator=(const OptionParser&) = delete;
 
   // An option without a value, which sets the flag, or with one, which points text at it. The
-  // targets must outlive parse(); at most kMostOptions options in all.
+  // targets must outlive parse().
   void flag(const char* name, bool& set);
   void value(const char* name, const char*& text);
   // A value that names a file, which a start elsewhere must find from another folder.
@@ -34,9 +33,16 @@ class OptionParser {
   // words (null-terminated); given alone, text is "". "--name=text" takes any text.
   void optional(const char* name, const char* const* words, const char*& text);
 
+  // How options go together, declared beside them and checked by parse() once every option is
+  // read, in the order declared. name goes only with one of others ("Option <name> goes with
+  // <the first of others>[, <why>]"); name does not go with other ("Option <name> does not go
+  // with <other>[, <why>]").
+  void needs(const char* name, std::vector<const char*> others, const char* why = nullptr);
+  void excludes(const char* name, const char* other, const char* why = nullptr);
+
   // Reads the options in argv[1..argc). Refused, after printing why, for an unknown option, one
-  // without its value, and one that takes a value given twice. Afterwards firstPlain() is the
-  // index of the first plain argument.
+  // without its value, one that takes a value given twice, and options that do not go together.
+  // Afterwards firstPlain() is the index of the first plain argument.
   Outcome parse(int argc, char* argv[]);
   int firstPlain() const { return firstPlain_; }
 
@@ -69,8 +75,6 @@ class OptionParser {
   // nothing otherwise.
   void tellNoValue(int argc, char* argv[], const char* firstPlainIs) const;
 
-  static constexpr std::size_t kMostOptions = 32;
-
  private:
   struct Option {
     const char* name = nullptr;
@@ -79,7 +83,16 @@ class OptionParser {
     const char* const* words = nullptr;  // for one whose value may be left out: the values
     bool path = false;                   // its value names a file
   };
+  struct Relation {
+    const char* name;
+    std::vector<const char*> others;  // needs: one of them; excludes: the one
+    bool excludes;
+    const char* why;
+  };
   void add(const Option& option);
+  bool given(const char* name) const;
+  // The declared relations hold; false after saying the first that does not.
+  bool relationsHold() const;
   // The option the argument names, and its value, taking the next argument where it needs it;
   // null for an unknown one.
   const Option* read(int& i, int argc, char* argv[], const char*& text) const;
@@ -88,8 +101,8 @@ class OptionParser {
 
   const char* program_;
   const char* usage_;
-  std::array<Option, kMostOptions> options_{};
-  std::size_t count_ = 0;
+  std::vector<Option> options_;
+  std::vector<Relation> relations_;
   int firstPlain_ = 1;  // valid once parse() has run
   bool endedByDoubleDash_ = false;
   const Option* lastAlone_ = nullptr;  // the last option, when it may lack its value and did

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr const char* kCurveWords =
-    "reverse, deadband, expo, weight, offset, ends, half, accumulate";
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view trimmed(std::string_view text) {
@@ -47,41 +44,45 @@ std::vector<std::string_view> words(std::string_view text) {
   return found;
 }
 
+// The code point of the UTF-8 character at text[at] (any byte of no character: itself).
+unsigned codeAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0xC0 || lead >= 0xF8) {
+    return lead;
+  }
+  const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  unsigned code = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
+  }
+  return code;
+}
+
 // The first character of the text that looks like a space or like nothing at all but is none
 // that a profile reads (a no-break space, a control character), said as its code point; empty
 // when there is none.
 std::string strangeOf(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead >= 0x20 && lead < 0x7F) {
-      continue;
-    }
-    unsigned code = lead;
-    if (lead >= 0xC0 && lead < 0xF8) {
-      const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      code = lead & (0x7Fu >> length);
-      for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
-        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
-      }
-    }
-    static constexpr std::pair<unsigned, const char*> kNames[] = {
-        {0xA0, "a no-break space"},
-        {0x2007, "a figure space"},
-        {0x2009, "a thin space"},
-        {0x200B, "a zero-width space"},
-        {0x202F, "a narrow no-break space"},
-        {0xFEFF, "a byte order mark"}};
-    const char* name = code < 0x20 || code == 0x7F ? "a control character" : "no ASCII";
-    for (const auto& [known, words] : kNames) {
-      if (known == code) {
-        name = words;
-      }
-    }
-    char said[64];
-    std::snprintf(said, sizeof said, "U+%04X, %s, is in it", code, name);
-    return said;
+  static constexpr std::pair<unsigned, const char*> kNames[] = {{0xA0, "a no-break space"},
+                                                                {0x2007, "a figure space"},
+                                                                {0x2009, "a thin space"},
+                                                                {0x200B, "a zero-width space"},
+                                                                {0x202F, "a narrow no-break space"},
+                                                                {0xFEFF, "a byte order mark"}};
+  const auto found = std::find_if(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte >= 0x7F;
+  });
+  if (found == text.end()) {
+    return "";
   }
-  return "";
+  const unsigned code = codeAt(text, static_cast<std::size_t>(found - text.begin()));
+  const char* name = code < 0x20 || code == 0x7F ? "a control character" : "no ASCII";
+  for (const auto& [known, words] : kNames) {
+    name = known == code ? words : name;
+  }
+  char said[64];
+  std::snprintf(said, sizeof said, "U+%04X, %s, is in it", code, name);
+  return said;
 }
 
 // The text as a line's fault shows it, with the character in it that is out of place.
@@ -407,32 +408,36 @@ class Reader {
     return true;
   }
 
-  bool input(std::string_view text, ProfileInput& found) {
-    found = {};
-    std::string_view rest = text;
+  // The controller that "NAME." before an input names, into found, and the rest of the text
+  // after it; false after saying that it names none. Without a name, the first controller.
+  bool controllerOf(std::string_view text, ProfileInput& found, std::string_view& rest) {
+    rest = text;
     const std::size_t dot = text.find('.');
-    if (dot != std::string_view::npos) {
-      const std::string_view prefix = text.substr(0, dot);
-      const int controller = controllerNamed(prefix);
-      if (controller >= 0) {
-        found.controller = controller;
-        rest = text.substr(dot + 1);
-      } else if (prefix.substr(0, 3) != "hat") {
-        std::string named;
-        for (const ProfileController& each : profile_.controllers) {
-          named += (named.empty() ? "" : ", ") + each.name;
-        }
-        return fail(quoted(prefix) + " names no controller" +
-                    (profile_.namesControllers ? ": the profile names " + named
-                                               : ": the profile has no controller lines"));
-      }
+    if (dot == std::string_view::npos) {
+      return true;
     }
-    const bool gamepad = profile_.controllers[static_cast<std::size_t>(found.controller)].gamepad;
-    const std::string noInput = quoted(text) +
-                                " is no input: an axis (axis0), a button (button0), a hat's "
-                                "direction (hat0.up), a hat as an axis (hat0.x)" +
-                                (gamepad ? ", a gamepad's name (leftx, a)" : "") +
-                                ", or a value 1000..2000";
+    const std::string_view prefix = text.substr(0, dot);
+    const int controller = controllerNamed(prefix);
+    if (controller >= 0) {
+      found.controller = controller;
+      rest = text.substr(dot + 1);
+      return true;
+    }
+    if (prefix.substr(0, 3) == "hat") {
+      return true;  // hat0.up: a hat's direction of the first controller
+    }
+    std::string named;
+    for (const ProfileController& each : profile_.controllers) {
+      named += (named.empty() ? "" : ", ") + each.name;
+    }
+    return fail(quoted(prefix) + " names no controller" +
+                (profile_.namesControllers ? ": the profile names " + named
+                                           : ": the profile has no controller lines"));
+  }
+
+  // A gamepad's name for one of its controls (leftx, a): into found, true; -1 for none of them;
+  // false after saying that it goes only with a gamepad.
+  int gamepadNamed(std::string_view rest, bool gamepad, ProfileInput& found) {
     for (std::size_t channel = 0; channel < kGamepadLayout.size(); ++channel) {
       const GamepadChannel& control = kGamepadLayout[channel];
       if (control.name == nullptr || rest != control.name) {
@@ -447,35 +452,50 @@ class Reader {
       found.kind = control.control == GamepadControl::Trigger  ? ProfileInput::Kind::Trigger
                    : control.control == GamepadControl::Button ? ProfileInput::Kind::Button
                                                                : ProfileInput::Kind::Axis;
-      return true;
+      return 1;
     }
-    const auto numbered = [rest](std::string_view prefix, int limit) {
-      return rest.size() > prefix.size() && rest.substr(0, prefix.size()) == prefix
-                 ? smallNumber(rest.substr(prefix.size()), limit)
-                 : -2;
-    };
-    const int axes = gamepad ? 6 : ControllerInputs::kMostAxes;
-    const int buttons = gamepad ? kButtonChannels : ControllerInputs::kMostButtons;
-    if (const int axis = numbered("axis", axes); axis != -2) {
-      if (axis < 0) {
-        return fail(quoted(text) + " is no axis a profile reads: axis0..axis" +
-                    std::to_string(axes - 1) + (gamepad ? " on a gamepad" : ""));
-      }
-      found.index = axis;
-      found.kind = gamepad && kGamepadLayout[static_cast<std::size_t>(axis)].control ==
-                                  GamepadControl::Trigger
-                       ? ProfileInput::Kind::Trigger
-                       : ProfileInput::Kind::Axis;
-      return true;
+    return -1;
+  }
+
+  // "axisN" or "buttonN" below the limit a controller of its kind has: into found, 1; -1 for
+  // text of neither form; 0 after saying that the number is past the limit.
+  int numbered(std::string_view text, std::string_view rest, bool gamepad, ProfileInput& found) {
+    const bool axis = rest.substr(0, 4) == "axis";
+    const std::string_view prefix = axis ? "axis" : "button";
+    if (rest.size() <= prefix.size() || rest.substr(0, prefix.size()) != prefix) {
+      return -1;
     }
-    if (const int button = numbered("button", buttons); button != -2) {
-      if (button < 0) {
-        return fail(quoted(text) + " is no button a profile reads: button0..button" +
-                    std::to_string(buttons - 1) + (gamepad ? " on a gamepad" : ""));
-      }
-      found.index = button;
-      found.kind = ProfileInput::Kind::Button;
-      return true;
+    const int limit = axis ? (gamepad ? 6 : ControllerInputs::kMostAxes)
+                           : (gamepad ? kButtonChannels : ControllerInputs::kMostButtons);
+    const int number = smallNumber(rest.substr(prefix.size()), limit);
+    if (number < 0) {
+      return fail(quoted(text) + " is no " + (axis ? "axis" : "button") +
+                  " a profile reads: " + std::string(prefix) + "0.." + std::string(prefix) +
+                  std::to_string(limit - 1) + (gamepad ? " on a gamepad" : ""));
+    }
+    found.index = number;
+    const bool trigger =
+        axis && gamepad &&
+        kGamepadLayout[static_cast<std::size_t>(number)].control == GamepadControl::Trigger;
+    found.kind = !axis     ? ProfileInput::Kind::Button
+                 : trigger ? ProfileInput::Kind::Trigger
+                           : ProfileInput::Kind::Axis;
+    return 1;
+  }
+
+  bool input(std::string_view text, ProfileInput& found) {
+    found = {};
+    std::string_view rest;
+    if (!controllerOf(text, found, rest)) {
+      return false;
+    }
+    const bool gamepad = profile_.controllers[static_cast<std::size_t>(found.controller)].gamepad;
+    int got = gamepadNamed(rest, gamepad, found);
+    if (got < 0) {
+      got = numbered(text, rest, gamepad, found);
+    }
+    if (got >= 0) {
+      return got == 1;
     }
     if (rest.substr(0, 3) == "hat") {
       if (gamepad) {
@@ -484,7 +504,10 @@ class Reader {
       }
       return hat(text, rest.substr(3), found);
     }
-    return fail(noInput);
+    return fail(quoted(text) +
+                " is no input: an axis (axis0), a button (button0), a hat's direction "
+                "(hat0.up), a hat as an axis (hat0.x)" +
+                (gamepad ? ", a gamepad's name (leftx, a)" : "") + ", or a value 1000..2000");
   }
 
   bool hat(std::string_view text, std::string_view rest, ProfileInput& found) {
@@ -515,120 +538,197 @@ class Reader {
                 ".x or .y");
   }
 
-  // The curve's words from right[at] on, each once.
-  bool curve(const std::vector<std::string_view>& right, std::size_t at, ChannelRule& rule) {
-    Curve& curve = rule.curve;
-    std::vector<std::string_view> given;
+  // What the curve's words of one line have read so far.
+  struct CurveReading {
+    const std::vector<std::string_view>& right;
+    std::size_t at;  // the word after the one being read: its value, where it takes one
+    ChannelRule& rule;
+    bool axis;  // the line's input is an axis, which half and accumulate need
     int offset = 0;
+    bool hasValue() const { return at < right.size(); }
+    std::string_view value() const { return hasValue() ? right[at] : std::string_view(); }
+  };
+  using CurveWordReader = bool (Reader::*)(const std::string_view word, CurveReading& reading);
+  struct CurveWord {
+    const char* word;
+    CurveWordReader read;
+  };
+  static const CurveWord kCurveWords[8];
+
+  // The words as the fault of an unknown one lists them, made of the table.
+  static std::string curveWords() {
+    std::string words;
+    for (const CurveWord& each : kCurveWords) {
+      words += (words.empty() ? "" : ", ") + std::string(each.word);
+    }
+    return words;
+  }
+
+  bool reverse(std::string_view, CurveReading& reading) {
+    reading.rule.curve.reverse = true;
+    return true;
+  }
+
+  // half and accumulate, a throttle on a spring stick, one of them.
+  bool throttle(std::string_view word, CurveReading& reading, Curve::Throttle kind) {
+    Curve& curve = reading.rule.curve;
+    if (!reading.axis) {
+      return fail(std::string(word) + " goes with an axis");
+    }
+    if (curve.throttle != Curve::Throttle::None) {
+      return fail("half and accumulate do not go together");
+    }
+    curve.throttle = kind;
+    return true;
+  }
+
+  bool half(std::string_view word, CurveReading& reading) {
+    return throttle(word, reading, Curve::Throttle::UpperHalf);
+  }
+
+  bool accumulate(std::string_view word, CurveReading& reading) {
+    if (!throttle(word, reading, Curve::Throttle::Accumulator)) {
+      return false;
+    }
+    Curve& curve = reading.rule.curve;
+    std::string_view seconds = reading.value();
+    if (!seconds.empty() && seconds.back() == 's') {
+      seconds.remove_suffix(1);
+    }
+    if (!reading.hasValue() || !readDecimal(seconds, curve.seconds)) {
+      return fail(
+          "accumulate takes the seconds from the lowest value to the highest: accumulate 2");
+    }
+    if (curve.seconds < 0.1 || curve.seconds > 600) {
+      return fail("accumulate " + std::string(reading.value()) + " is outside 0.1..600 seconds");
+    }
+    ++reading.at;
+    return true;
+  }
+
+  // A percentage for word, as a fraction; false after saying what it takes.
+  bool percent(std::string_view word, CurveReading& reading, double& fraction) {
+    if (!reading.hasValue() || !readPercent(reading.value(), fraction)) {
+      return fail(std::string(word) + " takes a percentage: " + std::string(word) + " 10%");
+    }
+    ++reading.at;
+    return true;
+  }
+
+  // expo and weight, each 0..100%.
+  bool portion(std::string_view word, CurveReading& reading) {
+    const std::string_view value = reading.value();
+    double fraction = 0;
+    if (!percent(word, reading, fraction)) {
+      return false;
+    }
+    if (fraction > 1) {
+      return fail(std::string(word) + " " + std::string(value) + " is outside 0..100%");
+    }
+    (word == "expo" ? reading.rule.curve.expo : reading.rule.curve.weight) = fraction;
+    return true;
+  }
+
+  bool deadband(std::string_view word, CurveReading& reading) {
+    const std::string_view value = reading.value();
+    double fraction = 0;
+    if (!percent(word, reading, fraction)) {
+      return false;
+    }
+    if (fraction >= 1) {
+      return fail("deadband " + std::string(value) + " leaves no travel: it is below 100%");
+    }
+    reading.rule.curve.deadband = fraction;
+    return !reading.hasValue() || reading.value() != "radial" || radial(reading);
+  }
+
+  // "radial INPUT" after a deadband: the other axis of the stick, on the same controller.
+  bool radial(CurveReading& reading) {
+    ChannelRule& rule = reading.rule;
+    if (reading.at + 1 >= reading.right.size()) {
+      return fail("radial takes the stick's other axis");
+    }
+    if (!input(reading.right[reading.at + 1], rule.partner)) {
+      return false;
+    }
+    if (rule.partner.controller != rule.input.controller ||
+        rule.partner.kind != ProfileInput::Kind::Axis ||
+        rule.input.kind != ProfileInput::Kind::Axis) {
+      return fail(
+          "radial goes with an axis, and takes the other axis of its stick, on the same "
+          "controller");
+    }
+    rule.curve.radial = true;
+    reading.at += 2;
+    return true;
+  }
+
+  bool offset(std::string_view, CurveReading& reading) {
+    const std::string_view value = reading.value();
+    const bool negative = !value.empty() && value[0] == '-';
+    const std::string_view digits =
+        !value.empty() && (value[0] == '-' || value[0] == '+') ? value.substr(1) : value;
+    const int magnitude = smallNumber(digits, 10000);
+    if (!reading.hasValue() || magnitude < 0) {
+      return fail("offset takes a whole number: offset -20");
+    }
+    if (magnitude > 500) {
+      return fail("offset " + std::string(value) + " is outside -500..500");
+    }
+    reading.offset = negative ? -magnitude : magnitude;
+    ++reading.at;
+    return true;
+  }
+
+  bool ends(std::string_view, CurveReading& reading) {
+    Curve& curve = reading.rule.curve;
+    const std::string_view value = reading.value();
+    const std::size_t dots = value.find("..");
+    if (!reading.hasValue() || dots == std::string_view::npos) {
+      return fail("ends takes the lowest and highest values sent: ends 1100..1900");
+    }
+    if (!readChannelValue(channelName_, value.substr(0, dots), "lowest end", curve.lowest, why_) ||
+        !readChannelValue(channelName_, value.substr(dots + 2), "highest end", curve.highest,
+                          why_)) {
+      return false;
+    }
+    if (curve.lowest >= curve.highest) {
+      return fail("ends " + std::string(value) +
+                  (curve.lowest > curve.highest ? " are reversed: the lowest comes first"
+                                                : " leave no travel"));
+    }
+    ++reading.at;
+    return true;
+  }
+
+  // The curve's words from right[at] on, each once, each read by its reader in kCurveWords.
+  bool curve(const std::vector<std::string_view>& right, std::size_t at, ChannelRule& rule) {
     const bool axis = rule.kind == ChannelRule::Kind::Shaped &&
                       rule.input.kind != ProfileInput::Kind::Button &&
                       rule.input.kind != ProfileInput::Kind::HatDirection;
-    while (at < right.size()) {
-      const std::string_view word = right[at++];
+    CurveReading reading{right, at, rule, axis};
+    std::vector<std::string_view> given;
+    while (reading.at < right.size()) {
+      const std::string_view word = right[reading.at++];
       if (std::find(given.begin(), given.end(), word) != given.end()) {
         return fail(std::string(word) + " is given twice");
       }
       given.push_back(word);
-      const bool hasValue = at < right.size();
-      const std::string_view value = hasValue ? right[at] : std::string_view();
-      if (word == "reverse") {
-        curve.reverse = true;
-      } else if (word == "half" || word == "accumulate") {
-        if (!axis) {
-          return fail(std::string(word) + " goes with an axis");
-        }
-        if (curve.throttle != Curve::Throttle::None) {
-          return fail("half and accumulate do not go together");
-        }
-        if (word == "half") {
-          curve.throttle = Curve::Throttle::UpperHalf;
-          continue;
-        }
-        curve.throttle = Curve::Throttle::Accumulator;
-        std::string_view seconds = value;
-        if (!seconds.empty() && seconds.back() == 's') {
-          seconds.remove_suffix(1);
-        }
-        if (!hasValue || !readDecimal(seconds, curve.seconds)) {
-          return fail(
-              "accumulate takes the seconds from the lowest value to the highest: "
-              "accumulate 2");
-        }
-        if (curve.seconds < 0.1 || curve.seconds > 600) {
-          return fail("accumulate " + std::string(value) + " is outside 0.1..600 seconds");
-        }
-        ++at;
-      } else if (word == "deadband" || word == "expo" || word == "weight") {
-        double fraction = 0;
-        if (!hasValue || !readPercent(value, fraction)) {
-          return fail(std::string(word) + " takes a percentage: " + std::string(word) + " 10%");
-        }
-        ++at;
-        if (word == "deadband") {
-          if (fraction >= 1) {
-            return fail("deadband " + std::string(value) + " leaves no travel: it is below 100%");
-          }
-          curve.deadband = fraction;
-          if (at < right.size() && right[at] == "radial") {
-            if (at + 1 >= right.size() || !input(right[at + 1], rule.partner)) {
-              return at + 1 >= right.size() ? fail("radial takes the stick's other axis") : false;
-            }
-            if (rule.partner.controller != rule.input.controller ||
-                (rule.partner.kind != ProfileInput::Kind::Axis) ||
-                rule.input.kind != ProfileInput::Kind::Axis) {
-              return fail(
-                  "radial goes with an axis, and takes the other axis of its stick, on "
-                  "the same controller");
-            }
-            curve.radial = true;
-            at += 2;
-          }
-        } else if (fraction > 1) {
-          return fail(std::string(word) + " " + std::string(value) + " is outside 0..100%");
-        } else if (word == "expo") {
-          curve.expo = fraction;
-        } else {
-          curve.weight = fraction;
-        }
-      } else if (word == "offset") {
-        const bool negative = !value.empty() && value[0] == '-';
-        const std::string_view digits =
-            !value.empty() && (value[0] == '-' || value[0] == '+') ? value.substr(1) : value;
-        const int magnitude = smallNumber(digits, 10000);
-        if (!hasValue || magnitude < 0) {
-          return fail("offset takes a whole number: offset -20");
-        }
-        if (magnitude > 500) {
-          return fail("offset " + std::string(value) + " is outside -500..500");
-        }
-        offset = negative ? -magnitude : magnitude;
-        ++at;
-      } else if (word == "ends") {
-        const std::size_t dots = value.find("..");
-        if (!hasValue || dots == std::string_view::npos) {
-          return fail("ends takes the lowest and highest values sent: ends 1100..1900");
-        }
-        if (!readChannelValue(channelName_, value.substr(0, dots), "lowest end", curve.lowest,
-                              why_) ||
-            !readChannelValue(channelName_, value.substr(dots + 2), "highest end", curve.highest,
-                              why_)) {
-          return false;
-        }
-        if (curve.lowest >= curve.highest) {
-          return fail("ends " + std::string(value) +
-                      (curve.lowest > curve.highest ? " are reversed: the lowest comes first"
-                                                    : " leave no travel"));
-        }
-        ++at;
-      } else if (word == "radial") {
-        return fail("radial follows deadband P%: deadband 5% radial axis1");
-      } else {
-        return fail(quoted(word) + " is no curve's word: they are " + kCurveWords);
+      const auto found = std::find_if(std::begin(kCurveWords), std::end(kCurveWords),
+                                      [word](const CurveWord& each) { return word == each.word; });
+      if (found == std::end(kCurveWords)) {
+        return fail(word == "radial"
+                        ? std::string("radial follows deadband P%: deadband 5% radial axis1")
+                        : quoted(word) + " is no curve's word: they are " + curveWords());
+      }
+      if (!(this->*found->read)(word, reading)) {
+        return false;
       }
     }
-    const int centre = kChannelNeutral + offset;
+    Curve& curve = rule.curve;
+    const int centre = kChannelNeutral + reading.offset;
     if (centre < curve.lowest || centre > curve.highest) {
-      return fail("offset " + std::to_string(offset) + " puts the centre at " +
+      return fail("offset " + std::to_string(reading.offset) + " puts the centre at " +
                   std::to_string(centre) + ", outside the ends " + std::to_string(curve.lowest) +
                   ".." + std::to_string(curve.highest));
     }
@@ -641,6 +741,12 @@ class Reader {
   std::string& why_;
   std::string channelName_;  // the line's channel, as written
 };
+
+// The curve's words, in the order the guide gives them; each is read by its reader.
+const Reader::CurveWord Reader::kCurveWords[8] = {
+    {"reverse", &Reader::reverse}, {"deadband", &Reader::deadband},    {"expo", &Reader::portion},
+    {"weight", &Reader::portion},  {"offset", &Reader::offset},        {"ends", &Reader::ends},
+    {"half", &Reader::half},       {"accumulate", &Reader::accumulate}};
 
 }  // namespace
 

@@ -25,49 +25,146 @@ bool isSpace(char c) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The texts of the options whose values are read once every option is: they are checked after
+// the grammar has read them, in one place.
+struct ValueTexts {
+  const char* port = nullptr;
+  const char* channels = nullptr;
+  const char* failsafe = nullptr;
+  const char* safeStart = nullptr;
+  const char* mavlink = nullptr;
+  const char* mavlinkId = nullptr;
+  const char* mavlinkTarget = nullptr;
+  const char* mavlinkListen = nullptr;
+  bool list = false;
+};
+
+// The options, and how they go together, as data the grammar reads.
+void declare(OptionParser& options, Settings& settings, ValueTexts& texts) {
+  options.flag("--list", texts.list);
+  options.flag("--gamepad", settings.joystick.gamepad);
+  options.flag("--reconnect", settings.reconnect);
+  options.flag("--on-change", settings.onChange);
+  options.flag("--broadcast", settings.broadcast);
+  options.value("--port", texts.port);
+  options.value("--channels", texts.channels);
+  options.value("--device", settings.joystick.device);
+  options.path("--mappings", settings.joystick.mappings);
+  options.path("--record", settings.record);
+  options.path("--replay", settings.replay);
+  options.flag("--loop", settings.loop);
+  options.flag("--hats", settings.joystick.hats);
+  options.value("--failsafe", texts.failsafe);
+  options.value("--safe-start", texts.safeStart);
+  options.path("--profile", settings.profile);
+  options.path("--log", settings.log);
+  options.flag("--no-window", settings.noWindow);
+  options.flag("--install-logon", settings.installLogon);
+  options.flag("--remove-logon", settings.removeLogon);
+  options.optional("--mavlink", kFrameMessageWords, texts.mavlink);
+  options.value("--mavlink-id", texts.mavlinkId);
+  options.value("--mavlink-target", texts.mavlinkTarget);
+  options.value("--mavlink-listen", texts.mavlinkListen);
+
+  // The start at logon adds --log itself.
+  options.needs("--no-window", {"--log", "--install-logon"}, "where its lines go");
+  for (const char* follower : {"--mavlink-id", "--mavlink-target", "--mavlink-listen"}) {
+    options.needs(follower, {"--mavlink"});
+  }
+  options.excludes("--port", "--mavlink-listen",
+                   "which answers the vehicle at the port it speaks from");
+  // The gamepad layout carries the D-pad as buttons already, and has no axis channel free.
+  options.excludes("--hats", "--gamepad", "whose layout carries the D-pad as buttons");
+  options.needs("--loop", {"--replay"});
+  // A recording stands in for the controller, and holds its frames as they were shaped: what
+  // chooses, waits for or shapes a controller has no meaning.
+  for (const char* controller :
+       {"--list", "--device", "--gamepad", "--mappings", "--reconnect", "--hats", "--profile"}) {
+    options.excludes(controller, "--replay");
+  }
+}
+
 // --mavlink's message and the --mavlink-... options into settings, after the port; false after
 // saying what is wrong.
-bool readMavlink(const char* message, const char* id, const char* target, const char* listen,
-                 bool portGiven, Settings& settings) {
+bool readMavlink(const ValueTexts& texts, Settings& settings) {
   MavlinkChoice& choice = settings.mavlink;
-  choice.on = message != nullptr;
-  const std::pair<const char*, const char*> followers[] = {
-      {"--mavlink-id", id}, {"--mavlink-target", target}, {"--mavlink-listen", listen}};
-  for (const auto& [name, text] : followers) {
-    if (text != nullptr && !choice.on) {
-      printLine(ConsoleStream::Error, "Option %s goes with --mavlink", name);
-      return false;
-    }
-  }
+  choice.on = texts.mavlink != nullptr;
   if (!choice.on) {
     return true;
   }
+  const char* message = texts.mavlink;
   choice.message = *message == '\0' ? &defaultFrameMessage() : frameMessageOf(message);
   if (choice.message == nullptr) {
     printLine(ConsoleStream::Error, "Unknown MAVLink message: %s (%s)", message,
               frameMessageWords());
     return false;
   }
-  if (id != nullptr && !readMavlinkIds(id, 1, choice.own)) {
-    printLine(ConsoleStream::Error, "Invalid MAVLink id: %s (SYS/COMP, each 1 to 255)", id);
+  if (texts.mavlinkId != nullptr && !readMavlinkIds(texts.mavlinkId, 1, choice.own)) {
+    printLine(ConsoleStream::Error, "Invalid MAVLink id: %s (SYS/COMP, each 1 to 255)",
+              texts.mavlinkId);
     return false;
   }
-  if (target != nullptr && !readMavlinkIds(target, 0, choice.target)) {
-    printLine(ConsoleStream::Error, "Invalid MAVLink target: %s (SYS/COMP, each 0 to 255)", target);
+  if (texts.mavlinkTarget != nullptr && !readMavlinkIds(texts.mavlinkTarget, 0, choice.target)) {
+    printLine(ConsoleStream::Error, "Invalid MAVLink target: %s (SYS/COMP, each 0 to 255)",
+              texts.mavlinkTarget);
     return false;
   }
-  choice.targetGiven = target != nullptr;
-  if (listen != nullptr && (!takePort(listen, choice.listen))) {
+  choice.targetGiven = texts.mavlinkTarget != nullptr;
+  if (!takePort(texts.mavlinkListen, choice.listen)) {
     return false;
   }
-  if (listen != nullptr && portGiven) {
-    printLine(ConsoleStream::Error,
-              "Option --port does not go with --mavlink-listen, which answers the vehicle at the "
-              "port it speaks from");
-    return false;
-  }
-  if (!portGiven) {
+  if (texts.port == nullptr) {
     settings.port = kMavlinkPort;
+  }
+  return true;
+}
+
+// The values of the options read once all are, each checked; false after saying what is wrong.
+bool readValues(const ValueTexts& texts, Settings& settings) {
+  if (!takePort(texts.port, settings.port) ||
+      !takeChannelCount(texts.channels, settings.channels)) {
+    return false;
+  }
+  std::string why;
+  if (texts.failsafe != nullptr &&
+      !readFailsafe(texts.failsafe, settings.channels, settings.failsafe, why)) {
+    printLine(ConsoleStream::Error, "Invalid failsafe: %s (%s)", texts.failsafe, why.c_str());
+    return false;
+  }
+  if (texts.safeStart != nullptr &&
+      !readSafeStart(texts.safeStart, settings.channels, settings.safeStart, why)) {
+    printLine(ConsoleStream::Error, "Invalid safe start: %s (%s)", texts.safeStart, why.c_str());
+    return false;
+  }
+  if (!readMavlink(texts, settings)) {
+    return false;
+  }
+  if (settings.failsafe.mode == Failsafe::Mode::Hold && !settings.reconnect) {
+    printLine(ConsoleStream::Error, "Option --failsafe hold goes with --reconnect");
+    return false;
+  }
+  return true;
+}
+
+// The address and the frequency after the options, read exactly as the plain command line reads
+// them; false after the usage line.
+bool readPlain(const OptionParser& options, int argc, char* argv[], Settings& settings) {
+  const int first = options.firstPlain();
+  const int plain = argc < 1 ? 3 : argc - first;
+  settings.misplacedOption = options.misplacedOption(argc, argv);
+  if (plain > 2) {
+    printLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", settings.program);
+    options.tellNoValue(argc, argv, "the address");
+    OptionParser::tellMisplaced(settings.misplacedOption);
+    return false;
+  }
+  if (plain >= 1) {
+    settings.address = argv[first];
+    settings.addressGiven = true;
+  }
+  if (plain == 2) {
+    settings.frequencyText = argv[first + 1];
+    settings.frequency = parseFrequency(argv[first + 1]);
   }
   return true;
 }
@@ -95,40 +192,9 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   if (argc >= 1) {
     settings.program = programName(argv[0], settings.program);
   }
-  bool list = false;
-  const char* port = nullptr;
-  const char* channels = nullptr;
-  const char* failsafe = nullptr;
-  const char* safeStart = nullptr;
-  const char* mavlink = nullptr;
-  const char* mavlinkId = nullptr;
-  const char* mavlinkTarget = nullptr;
-  const char* mavlinkListen = nullptr;
-  OptionParser options(settings.program, "[options] send.ip.addr.v4 [Frequency]");
-  options.flag("--list", list);
-  options.flag("--gamepad", settings.joystick.gamepad);
-  options.flag("--reconnect", settings.reconnect);
-  options.flag("--on-change", settings.onChange);
-  options.flag("--broadcast", settings.broadcast);
-  options.value("--port", port);
-  options.value("--channels", channels);
-  options.value("--device", settings.joystick.device);
-  options.path("--mappings", settings.joystick.mappings);
-  options.path("--record", settings.record);
-  options.path("--replay", settings.replay);
-  options.flag("--loop", settings.loop);
-  options.flag("--hats", settings.joystick.hats);
-  options.value("--failsafe", failsafe);
-  options.value("--safe-start", safeStart);
-  options.path("--profile", settings.profile);
-  options.path("--log", settings.log);
-  options.flag("--no-window", settings.noWindow);
-  options.flag("--install-logon", settings.installLogon);
-  options.flag("--remove-logon", settings.removeLogon);
-  options.optional("--mavlink", kFrameMessageWords, mavlink);
-  options.value("--mavlink-id", mavlinkId);
-  options.value("--mavlink-target", mavlinkTarget);
-  options.value("--mavlink-listen", mavlinkListen);
+  ValueTexts texts;
+  OptionParser options(settings.program, kHelp.usage);
+  declare(options, settings, texts);
   switch (options.parse(argc, argv)) {
     case OptionParser::Outcome::Help:
       settings.action = Action::Help;
@@ -141,82 +207,12 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
     case OptionParser::Outcome::Proceed:
       break;
   }
-  if (list) {
-    settings.action = Action::List;
-  }
-  if (settings.installLogon) {
-    settings.action = Action::InstallLogon;
-  }
-  if (settings.removeLogon) {
-    settings.action = Action::RemoveLogon;
-  }
-  if (settings.noWindow && settings.log == nullptr && !settings.installLogon) {
-    printLine(ConsoleStream::Error, "Option --no-window goes with --log, where its lines go");
+  settings.action = settings.removeLogon    ? Action::RemoveLogon
+                    : settings.installLogon ? Action::InstallLogon
+                    : texts.list            ? Action::List
+                                            : Action::Stream;
+  if (!readValues(texts, settings) || !readPlain(options, argc, argv, settings)) {
     return false;
-  }
-  if (!takePort(port, settings.port) || !takeChannelCount(channels, settings.channels)) {
-    return false;
-  }
-  std::string why;
-  if (failsafe != nullptr && !readFailsafe(failsafe, settings.channels, settings.failsafe, why)) {
-    printLine(ConsoleStream::Error, "Invalid failsafe: %s (%s)", failsafe, why.c_str());
-    return false;
-  }
-  if (safeStart != nullptr &&
-      !readSafeStart(safeStart, settings.channels, settings.safeStart, why)) {
-    printLine(ConsoleStream::Error, "Invalid safe start: %s (%s)", safeStart, why.c_str());
-    return false;
-  }
-  if (!readMavlink(mavlink, mavlinkId, mavlinkTarget, mavlinkListen, port != nullptr, settings)) {
-    return false;
-  }
-  if (settings.failsafe.mode == Failsafe::Mode::Hold && !settings.reconnect) {
-    printLine(ConsoleStream::Error, "Option --failsafe hold goes with --reconnect");
-    return false;
-  }
-  if (settings.joystick.hats && settings.joystick.gamepad) {
-    // The gamepad layout carries the D-pad as buttons already, and has no axis channel free.
-    printLine(ConsoleStream::Error,
-              "Option --hats does not go with --gamepad, whose layout "
-              "carries the D-pad as buttons");
-    return false;
-  }
-  if (settings.loop && settings.replay == nullptr) {
-    printLine(ConsoleStream::Error, "Option --loop goes with --replay");
-    return false;
-  }
-  // A recording stands in for the controller, and holds its frames as they were shaped: what
-  // chooses, waits for or shapes a controller has no meaning.
-  const std::pair<const char*, bool> controllerOptions[] = {
-      {"--list", list},
-      {"--device", settings.joystick.device != nullptr},
-      {"--gamepad", settings.joystick.gamepad},
-      {"--mappings", settings.joystick.mappings != nullptr},
-      {"--reconnect", settings.reconnect},
-      {"--hats", settings.joystick.hats},
-      {"--profile", settings.profile != nullptr}};
-  for (const auto& [name, given] : controllerOptions) {
-    if (settings.replay != nullptr && given) {
-      printLine(ConsoleStream::Error, "Option %s does not go with --replay", name);
-      return false;
-    }
-  }
-  const int first = options.firstPlain();
-  const int plain = argc < 1 ? 3 : argc - first;
-  settings.misplacedOption = options.misplacedOption(argc, argv);
-  if (plain > 2) {
-    printLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", settings.program);
-    options.tellNoValue(argc, argv, "the address");
-    OptionParser::tellMisplaced(settings.misplacedOption);
-    return false;
-  }
-  if (plain >= 1) {
-    settings.address = argv[first];
-    settings.addressGiven = true;
-  }
-  if (plain == 2) {
-    settings.frequencyText = argv[first + 1];
-    settings.frequency = parseFrequency(argv[first + 1]);
   }
   if (settings.installLogon) {
     // The start at logon has a folder of Windows' choosing: the files are named whole. Standard
@@ -228,7 +224,7 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
   return true;
 }
 
-void printHelp(const char* program) { printHelp(kHelp, program, Stop::kNames); }
+int sayHelp(const char* program) { return sayHelp(kHelp, program, Stop::kNames); }
 
 std::int32_t parseFrequency(const char* text) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();

@@ -56,8 +56,8 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings);
 // A MAVLink system and component, "SYS/COMP", each lowest..255; false for anything else.
 bool readMavlinkIds(const char* text, int lowest, MavlinkIds& ids);
 
-// What --help prints.
-void printHelp(const char* program);
+// What --help says; the status.
+int sayHelp(const char* program);
 
 // Decimal integer text read as atol reads it (leading white space, one sign, digits up to the
 // first non-digit; no digit gives 0), clamped to the 32-bit range instead of overflowing.

@@ -14,6 +14,7 @@
 #include "net/AddressLookup.h"
 #include "net/DatagramSocket.h"
 #include "net/UdpSender.h"
+#include "options/Help.h"
 #include "options/NameWait.h"
 #include "options/OptionParser.h"
 #include "options/OptionValues.h"
@@ -381,13 +382,10 @@ int run(int argc, char* argv[]) {
     return 1;
   }
   if (settings.action == Action::Help) {
-    const WholeAnswer whole;
-    printHelp(settings.program);
-    return 0;
+    return sayHelp(settings.program);
   }
   if (settings.action == Action::Version) {
-    printLine(ConsoleStream::Output, "joystick-udp %s", JOYSTICK_UDP_VERSION);
-    return 0;
+    return sayVersion("joystick-udp");
   }
   if (settings.action == Action::RemoveLogon) {
     return removeLogon();

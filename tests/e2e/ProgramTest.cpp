@@ -608,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     true,
                     "Unknown option: --frobnicate\nUsage: " JOYSTICK_UDP
-                    " [options] send.ip.addr.v4 [Frequency]\n"},
+                    " [options] [address [frequency]]\n"},
         GrammarCase{"SenderNoValue",
                     JOYSTICK_UDP,
                     {"--device"},

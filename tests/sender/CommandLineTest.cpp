@@ -99,7 +99,7 @@ ArgumentCase misplaced(std::vector<const char*> arguments, const char* option) {
 }
 
 std::string unknown(const std::string& option) {
-  return "Unknown option: " + option + "\nUsage: ju [options] send.ip.addr.v4 [Frequency]\n";
+  return "Unknown option: " + option + "\nUsage: ju [options] [address [frequency]]\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
