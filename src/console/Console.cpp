@@ -180,7 +180,8 @@ void printLine(ConsoleStream stream, const char* format, ...) {
     line = longLine.get();
   }
   va_end(again);
-  std::memcpy(line + size, kLineEnd, endSize);
+  // A line is delivered by its length, never read as a C string.
+  std::memcpy(line + size, kLineEnd, endSize);  // NOLINT(bugprone-not-null-terminated-result)
   deliver(sinkOf(stream), line, size + endSize);
   if (logging) {
     char time[kLogTimeSize + 1];

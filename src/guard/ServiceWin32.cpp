@@ -250,28 +250,95 @@ int runAsService(const std::function<int()>& run) {
   return runStatus;
 }
 
+namespace {
+
+// The log the service writes: --log's, or one in the program data folder, made for it; false
+// after saying why that folder cannot be made. The log's option goes on the command line.
+bool serviceLog(const GuardSettings& settings, std::vector<std::string>& command,
+                std::wstring& log) {
+  if (settings.log != nullptr) {
+    log = wide(wholePath(settings.log));
+  }
+  if (!log.empty()) {
+    return true;
+  }
+  wchar_t data[MAX_PATH * 2];
+  const DWORD length = GetEnvironmentVariableW(L"ProgramData", data, sizeof data / sizeof data[0]);
+  const std::wstring folder =
+      (length > 0 && length < sizeof data / sizeof data[0] ? std::wstring(data, length)
+                                                           : std::wstring(L"C:\\ProgramData")) +
+      L"\\joystick-udp";
+  std::string why;
+  if (!prepareLogFolder(folder, why)) {
+    printLine(ConsoleStream::Error, "Cannot make the service's log folder %s: %s",
+              narrow(folder).c_str(), why.c_str());
+    return false;
+  }
+  log = folder + L"\\joystick-udp-guard.log";
+  command.insert(command.end(), {"--log", narrow(log)});
+  return true;
+}
+
+// The service's description, and its start again after a failure; says what could not be set.
+void configureService(SC_HANDLE service) {
+  static wchar_t description[] =
+      L"Forwards the frames of joystick-udp's sender to a receiver, and sends the failsafe "
+      L"frame when they stop.";
+  SERVICE_DESCRIPTIONW described{description};
+  ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &described);
+  if (!setFailureActions(service)) {
+    printLine(ConsoleStream::Error, "The service %s will not be started again after a failure: %s",
+              kServiceName, reasonOf(GetLastError()).c_str());
+  } else if (!setFailureOnStatus(service)) {
+    printLine(ConsoleStream::Error,
+              "The service %s will be started again after a crash, but not after it ends with "
+              "a status other than 0: %s",
+              kServiceName, reasonOf(GetLastError()).c_str());
+  }
+}
+
+// Starts the service installed just now and watches it start. One that cannot start is not left
+// to fail at every start of Windows: it is removed again, or left disabled where it replaced one.
+int firstStart(SC_HANDLE service, const std::wstring& log, bool replaced) {
+  const std::uint64_t logged = sizeOf(log);
+  DWORD status = 0;
+  if (!StartServiceW(service, 0, nullptr)) {
+    printLine(ConsoleStream::Error, "Cannot start the service %s: %s", kServiceName,
+              reasonOf(GetLastError()).c_str());
+  } else if (keepsRunning(service, status)) {
+    printLine(ConsoleStream::Output,
+              "Started it; it starts with Windows from now on (sc stop %s stops it)", kServiceName);
+    return 0;
+  } else {
+    printLine(ConsoleStream::Error,
+              "The service %s stopped at its first start, with status %lu:", kServiceName,
+              static_cast<unsigned long>(status));
+    for (const std::string& said : linesSince(log, logged)) {
+      printLine(ConsoleStream::Error, "  %s", said.c_str());
+    }
+  }
+  SERVICE_STATUS stopped{};
+  ControlService(service, SERVICE_CONTROL_STOP, &stopped);
+  if (replaced) {
+    ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    printLine(ConsoleStream::Error, "Left the service %s disabled", kServiceName);
+  } else if (DeleteService(service)) {
+    printLine(ConsoleStream::Error, "Removed the service %s again", kServiceName);
+  }
+  return 1;
+}
+
+}  // namespace
+
 int installService(const GuardSettings& settings, const std::function<bool()>& checked) {
   if (!checked()) {
     return 1;
   }
   std::vector<std::string> command{programPath(), "--service"};
-  std::wstring log = settings.log != nullptr ? wide(wholePath(settings.log)) : std::wstring();
-  if (log.empty()) {
-    wchar_t data[MAX_PATH * 2];
-    const DWORD length =
-        GetEnvironmentVariableW(L"ProgramData", data, sizeof data / sizeof data[0]);
-    const std::wstring folder =
-        (length > 0 && length < sizeof data / sizeof data[0] ? std::wstring(data, length)
-                                                             : std::wstring(L"C:\\ProgramData")) +
-        L"\\joystick-udp";
-    std::string why;
-    if (!prepareLogFolder(folder, why)) {
-      printLine(ConsoleStream::Error, "Cannot make the service's log folder %s: %s",
-                narrow(folder).c_str(), why.c_str());
-      return 1;
-    }
-    log = folder + L"\\joystick-udp-guard.log";
-    command.insert(command.end(), {"--log", narrow(log)});
+  std::wstring log;
+  if (!serviceLog(settings, command, log)) {
+    return 1;
   }
   command.insert(command.end(), settings.restated.begin(), settings.restated.end());
   const std::string line = commandLineOf(command);
@@ -303,20 +370,7 @@ int installService(const GuardSettings& settings, const std::function<bool()>& c
               reasonOf(GetLastError()).c_str());
     return 1;
   }
-  static wchar_t description[] =
-      L"Forwards the frames of joystick-udp's sender to a receiver, and sends the failsafe "
-      L"frame when they stop.";
-  SERVICE_DESCRIPTIONW described{description};
-  ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &described);
-  if (!setFailureActions(service.handle)) {
-    printLine(ConsoleStream::Error, "The service %s will not be started again after a failure: %s",
-              kServiceName, reasonOf(GetLastError()).c_str());
-  } else if (!setFailureOnStatus(service.handle)) {
-    printLine(ConsoleStream::Error,
-              "The service %s will be started again after a crash, but not after it ends with "
-              "a status other than 0: %s",
-              kServiceName, reasonOf(GetLastError()).c_str());
-  }
+  configureService(service.handle);
   printLine(ConsoleStream::Output, "%s the service %s, which runs: %s",
             replaced ? "Changed" : "Installed", kServiceName, line.c_str());
   printLine(ConsoleStream::Output, "Its lines go to %s", narrow(log).c_str());
@@ -326,34 +380,7 @@ int installService(const GuardSettings& settings, const std::function<bool()>& c
               kServiceName);
     return 0;
   }
-  const std::uint64_t logged = sizeOf(log);
-  DWORD status = 0;
-  if (!StartServiceW(service.handle, 0, nullptr)) {
-    printLine(ConsoleStream::Error, "Cannot start the service %s: %s", kServiceName,
-              reasonOf(GetLastError()).c_str());
-  } else if (keepsRunning(service.handle, status)) {
-    printLine(ConsoleStream::Output,
-              "Started it; it starts with Windows from now on (sc stop %s stops it)", kServiceName);
-    return 0;
-  } else {
-    printLine(ConsoleStream::Error,
-              "The service %s stopped at its first start, with status %lu:", kServiceName,
-              static_cast<unsigned long>(status));
-    for (const std::string& said : linesSince(log, logged)) {
-      printLine(ConsoleStream::Error, "  %s", said.c_str());
-    }
-  }
-  // A service that cannot start is not left to fail at every start of Windows.
-  SERVICE_STATUS stopped{};
-  ControlService(service.handle, SERVICE_CONTROL_STOP, &stopped);
-  if (replaced) {
-    ChangeServiceConfigW(service.handle, SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE,
-                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    printLine(ConsoleStream::Error, "Left the service %s disabled", kServiceName);
-  } else if (DeleteService(service.handle)) {
-    printLine(ConsoleStream::Error, "Removed the service %s again", kServiceName);
-  }
-  return 1;
+  return firstStart(service.handle, log, replaced);
 }
 
 int removeService() {

@@ -47,7 +47,7 @@ class Output {
   struct Writer;  // Windows: the thread that writes, made by the constructor; null elsewhere
 
   const Requests& requests_;
-  std::intptr_t handle_;  // the system's handle that the writes go to
-  int kind_ = 0;          // how they go there, as the system's file says
+  std::intptr_t handle_;           // the system's handle that the writes go to
+  [[maybe_unused]] int kind_ = 0;  // how they go there (Linux), as the system's file says
   std::unique_ptr<Writer> writer_;
 };

@@ -58,7 +58,7 @@ Output::~Output() {
   if (!writer_->idle()) {
     // Still held in a write by a console or a pipe: it ends with the process.
     writer_->thread.detach();
-    writer_.release();
+    static_cast<void>(writer_.release());
     return;
   }
   writer_->quit = true;

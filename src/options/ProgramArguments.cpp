@@ -6,6 +6,7 @@ int runWithProgramArguments(int argc, char* argv[],
                             const std::function<int(int argc, char* argv[])>& run) {
   std::vector<std::string> arguments = programArguments(argc, argv);
   std::vector<char*> pointers;
+  pointers.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) {
     pointers.push_back(argument.data());
   }

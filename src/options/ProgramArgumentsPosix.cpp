@@ -4,6 +4,7 @@
 
 std::vector<std::string> programArguments(int argc, char* argv[]) {
   std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) {
     arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
   }

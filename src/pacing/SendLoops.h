@@ -153,81 +153,135 @@ inline constexpr std::chrono::milliseconds kReplayLateness{5};
 // frame yet, the last one goes out again once its slot has passed by half a period (a look on
 // change) with nothing come, so that a line a little late is no gap. A frame withheld
 // (Take::Withheld) sends nothing, and its time passes as the recording's.
+namespace detail {
+
+// sendRecording()'s schedule and what it last sent.
+template <typename Recording, typename Sink>
+class RecordingSend {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using nanoseconds = std::chrono::nanoseconds;
+
+  RecordingSend(Recording& recording, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
+                bool onChange, int channels, const Stop& stop)
+      : recording_(recording),
+        sink_(sink),
+        frame_(frame),
+        period_(std::chrono::milliseconds(periodMs)),
+        floor_(onChange ? std::max<nanoseconds>(period_, std::chrono::milliseconds(1)) : period_),
+        repeats_(floor_.count() > 0),
+        grace_(onChange ? nanoseconds(LookSchedule::kLook) : period_ / 2),
+        onChange_(onChange),
+        channels_(channels),
+        stop_(stop) {}
+
+  End run() {
+    if (stop_.requested()) {
+      return End::Stopped;
+    }
+    for (;;) {
+      std::int64_t atNs = 0;
+      Take take = Take::Pending;
+      if (!nextTake(take, atNs)) {
+        return End::Stopped;
+      }
+      if (!goesOn(take)) {
+        return endOf(take);
+      }
+      const Clock::time_point due = dueOf(atNs);
+      // A frame withheld sends nothing, but its time passes as the recording's.
+      const bool went = take == Take::Withheld ? pauseUntil(due, &stop_) : repeatAndSend(due);
+      if (!went) {
+        return End::Stopped;
+      }
+    }
+  }
+
+ private:
+  // Takes the next frame. Fed as live while the input is quiet; looked at again once more has
+  // come. The next line may come a little after its slot, so a repeat waits the grace: a gap of
+  // one and a half periods at a fixed rate, as a file's, and a look on change, as live. false on
+  // a stop.
+  bool nextTake(Take& take, std::int64_t& atNs) {
+    take = recording_.next(frame_, atNs, (Clock::now() - start_).count());
+    while (take == Take::Pending) {
+      const bool repeating = anySent_ && repeats_;
+      if (!pauseUntilOr(repeating ? again_ + grace_ : Clock::now() + std::chrono::seconds(1),
+                        recording_.readyHandle(), stop_)) {
+        return false;
+      }
+      const Clock::time_point now = Clock::now();
+      if (repeating && now >= again_ + grace_) {
+        sink_.send(sent_, sentFed_);
+        again_ = nextSlot(again_, floor_, now - grace_);
+      }
+      take = recording_.next(frame_, atNs, (now - start_).count());
+    }
+    return true;
+  }
+
+  // When the frame at that time is due; a late one moves the schedule with it.
+  Clock::time_point dueOf(std::int64_t atNs) {
+    const Clock::time_point due = start_ + nanoseconds(atNs);
+    const Clock::time_point now = Clock::now();
+    if (now - due > kReplayLateness) {
+      start_ += now - due;
+      return now;
+    }
+    return due;
+  }
+
+  // The last frame again before this one: on change at every floor before it, at a fixed rate
+  // while at least half a period is left before it. Then this one at its time, unless on change
+  // it changes nothing. false on a stop.
+  bool repeatAndSend(Clock::time_point due) {
+    if (anySent_ && repeats_) {
+      while (onChange_ ? again_ < due : again_ <= due - period_ / 2) {
+        if (!pauseUntil(again_, &stop_)) {
+          return false;
+        }
+        sink_.send(sent_, sentFed_);
+        again_ = nextSlot(again_, floor_, Clock::now());
+      }
+    }
+    const ChannelMask fed = recording_.fed();
+    if (onChange_ && anySent_ && sameChannels(frame_, sent_, channels_) && fed == sentFed_) {
+      return true;
+    }
+    if (!pauseUntil(due, &stop_)) {
+      return false;
+    }
+    sink_.send(frame_, fed);
+    sent_ = frame_;
+    sentFed_ = fed;
+    anySent_ = true;
+    again_ = due + floor_;
+    return true;
+  }
+
+  Recording& recording_;
+  Sink& sink_;
+  ChannelFrame& frame_;
+  const nanoseconds period_;
+  const nanoseconds floor_;
+  const bool repeats_;
+  const nanoseconds grace_;
+  const bool onChange_;
+  const int channels_;
+  const Stop& stop_;
+  ChannelFrame sent_{};  // the last frame sent
+  ChannelMask sentFed_ = kNoChannels;
+  bool anySent_ = false;
+  Clock::time_point again_{};  // the last frame's next slot, while anySent_ && repeats_
+  Clock::time_point start_ = Clock::now();  // time 0 of the schedule, moved by late frames
+};
+
+}  // namespace detail
+
 template <typename Recording, typename Sink>
 End sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame, std::int64_t periodMs,
                   bool onChange, int channels, const Stop& stop) {
-  using Clock = std::chrono::steady_clock;
-  using std::chrono::nanoseconds;
-  const nanoseconds period = std::chrono::milliseconds(periodMs);
-  const nanoseconds floor =
-      onChange ? std::max<nanoseconds>(period, std::chrono::milliseconds(1)) : period;
-  const bool repeats = floor.count() > 0;
-  const nanoseconds grace = onChange ? nanoseconds(LookSchedule::kLook) : period / 2;
-  ChannelFrame sent;  // the last frame sent; its storage is reused after the first
-  ChannelMask sentFed = kNoChannels;
-  bool anySent = false;
-  Clock::time_point again{};               // the last frame's next slot, while anySent && repeats
-  Clock::time_point start = Clock::now();  // time 0 of the schedule, moved by late frames
-  if (stop.requested()) {
-    return End::Stopped;
-  }
-  for (;;) {
-    std::int64_t atNs = 0;
-    Take take = recording.next(frame, atNs, (Clock::now() - start).count());
-    while (take == Take::Pending) {
-      // Fed as live while the input is quiet; looked at again once more has come. The next line
-      // may come a little after its slot, so a repeat waits the grace: a gap of one and a half
-      // periods at a fixed rate, as a file's, and a look on change, as live.
-      const bool repeating = anySent && repeats;
-      if (!pauseUntilOr(repeating ? again + grace : Clock::now() + std::chrono::seconds(1),
-                        recording.readyHandle(), stop)) {
-        return End::Stopped;
-      }
-      const Clock::time_point now = Clock::now();
-      if (repeating && now >= again + grace) {
-        sink.send(sent, sentFed);
-        again = nextSlot(again, floor, now - grace);
-      }
-      take = recording.next(frame, atNs, (now - start).count());
-    }
-    if (!goesOn(take)) {
-      return endOf(take);
-    }
-    Clock::time_point due = start + nanoseconds(atNs);
-    const Clock::time_point now = Clock::now();
-    if (now - due > kReplayLateness) {
-      start += now - due;
-      due = now;
-    }
-    if (take == Take::Withheld) {
-      // Nothing goes out for it, but its time passes as the recording's.
-      if (!pauseUntil(due, &stop)) {
-        return End::Stopped;
-      }
-      continue;
-    }
-    if (anySent && repeats) {
-      // The last frame again before this one: on change at every floor before it, at a fixed
-      // rate while at least half a period is left before it.
-      while (onChange ? again < due : again <= due - period / 2) {
-        if (!pauseUntil(again, &stop)) {
-          return End::Stopped;
-        }
-        sink.send(sent, sentFed);
-        again = nextSlot(again, floor, Clock::now());
-      }
-    }
-    const ChannelMask fed = recording.fed();
-    if (onChange && anySent && sameChannels(frame, sent, channels) && fed == sentFed) {
-      continue;
-    }
-    if (!pauseUntil(due, &stop)) {
-      return End::Stopped;
-    }
-    sink.send(frame, fed);
-    sent = frame;
-    sentFed = fed;
-    anySent = true;
-    again = due + floor;
-  }
+  return detail::RecordingSend<Recording, Sink>(recording, sink, frame, periodMs, onChange,
+                                                channels, stop)
+      .run();
 }

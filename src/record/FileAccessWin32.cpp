@@ -87,7 +87,7 @@ InputFile::~InputFile() {
     } else {
       // Still held in a read by a pipe or a console: it ends with the process.
       reader_->thread.detach();
-      reader_.release();
+      static_cast<void>(reader_.release());
     }
   }
   if (handle_ != -1 && ownHandle_) {

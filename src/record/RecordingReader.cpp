@@ -79,30 +79,7 @@ RecordingReader::Line RecordingReader::readHeader(std::string& why) {
 
 RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::string& why) {
   for (;;) {
-    // A line ends in LF, CR LF, or CR alone (old Mac files). A CR ends its line at once, so a
-    // stream's line goes out as soon as it is read; an LF that follows it is then passed over,
-    // whenever it comes.
-    if (afterCr_ && start_ < end_) {
-      start_ += buffer_[start_] == '\n' ? 1 : 0;
-      afterCr_ = false;
-    }
-    const char* const from = buffer_.get() + start_;
-    const char* const last = buffer_.get() + end_;
-    const char* at = from;
-    while (at < last && *at != '\n' && *at != '\r') {
-      ++at;
-    }
-    const bool lineEnd = at < last;
-    if (lineEnd || (ended_ && start_ < end_)) {
-      line = std::string_view(from, static_cast<std::size_t>(at - from));
-      std::size_t after = static_cast<std::size_t>(at - buffer_.get());
-      if (lineEnd) {
-        afterCr_ = *at == '\r';
-        ++after;
-      }
-      start_ = after;
-      unterminated_ = !lineEnd;
-      ++lineNumber_;
+    if (takeLine(line)) {
       if (line.find('\0') != std::string_view::npos) {
         why = atLine(TextDecoder::kNoText);
         return Line::Failed;
@@ -116,25 +93,62 @@ RecordingReader::Line RecordingReader::nextLine(std::string_view& line, std::str
     if (ended_) {
       return Line::End;
     }
-    // Keeps the line begun, and reads more after it.
-    std::memmove(buffer_.get(), from, end_ - start_);
-    end_ -= start_;
-    start_ = 0;
-    if (kBuffer - end_ <= 10) {
-      ++lineNumber_;
-      why = atLine("longer than " + std::to_string(kLongestLine) + " bytes");
-      return Line::Failed;
+    const Line more = readOnward(why);
+    if (more != Line::Got) {
+      return more;
     }
-    const long got = readMore(why);
-    if (got == InputFile::kNothingYet) {
-      return Line::Pending;
-    }
-    if (got < 0) {
-      why = "cannot be read (" + why + ")";
-      return Line::Failed;
-    }
-    ended_ = got == 0;
   }
+}
+
+bool RecordingReader::takeLine(std::string_view& line) {
+  // A line ends in LF, CR LF, or CR alone (old Mac files). A CR ends its line at once, so a
+  // stream's line goes out as soon as it is read; an LF that follows it is then passed over,
+  // whenever it comes.
+  if (afterCr_ && start_ < end_) {
+    start_ += buffer_[start_] == '\n' ? 1 : 0;
+    afterCr_ = false;
+  }
+  const char* const from = buffer_.get() + start_;
+  const char* const last = buffer_.get() + end_;
+  const char* at = from;
+  while (at < last && *at != '\n' && *at != '\r') {
+    ++at;
+  }
+  const bool lineEnd = at < last;
+  if (!lineEnd && !(ended_ && start_ < end_)) {
+    return false;
+  }
+  line = std::string_view(from, static_cast<std::size_t>(at - from));
+  std::size_t after = static_cast<std::size_t>(at - buffer_.get());
+  if (lineEnd) {
+    afterCr_ = *at == '\r';
+    ++after;
+  }
+  start_ = after;
+  unterminated_ = !lineEnd;
+  ++lineNumber_;
+  return true;
+}
+
+RecordingReader::Line RecordingReader::readOnward(std::string& why) {
+  std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
+  end_ -= start_;
+  start_ = 0;
+  if (kBuffer - end_ <= 10) {
+    ++lineNumber_;
+    why = atLine("longer than " + std::to_string(kLongestLine) + " bytes");
+    return Line::Failed;
+  }
+  const long got = readMore(why);
+  if (got == InputFile::kNothingYet) {
+    return Line::Pending;
+  }
+  if (got < 0) {
+    why = "cannot be read (" + why + ")";
+    return Line::Failed;
+  }
+  ended_ = got == 0;
+  return Line::Got;
 }
 
 RecordingReader::Next RecordingReader::next(std::int64_t& nanoseconds, std::uint16_t* values,

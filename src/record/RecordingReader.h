@@ -54,6 +54,11 @@ class RecordingReader {
  private:
   enum class Line { Got, End, Failed, Pending };
   Line nextLine(std::string_view& line, std::string& why);
+  // Takes the next line that the buffer holds whole (or the last, once the file has ended);
+  // false where it holds none.
+  bool takeLine(std::string_view& line);
+  // Keeps the line begun and reads more after it: Got where more came or the file ended.
+  Line readOnward(std::string& why);
   // Skips comments and blank lines to the header, and reads it.
   Line readHeader(std::string& why);
   std::string atLine(const std::string& what) const;

@@ -39,7 +39,7 @@
 namespace {
 
 // The parts of a run, made in order and given back in reverse by the destructors.
-struct Run {
+struct RunParts {
   const Settings& settings;
   std::int64_t periodMs;
   Stop& stop;
@@ -56,22 +56,22 @@ struct Run {
 };
 
 // Says once, while the stream is not live, what goes out in its place.
-void sayFailsafe(Run& run) {
-  if (run.failsafeTold) {
+void sayFailsafe(RunParts& parts) {
+  if (parts.failsafeTold) {
     return;
   }
-  run.failsafeTold = true;
-  if (run.settings.failsafe.mode == Failsafe::Mode::Values) {
+  parts.failsafeTold = true;
+  if (parts.settings.failsafe.mode == Failsafe::Mode::Values) {
     printLine(ConsoleStream::Output, "Sending the failsafe frame: %s, the other channels %s",
-              run.settings.failsafe.text, run.sink.last().empty() ? "at 1500" : "as last sent");
+              parts.settings.failsafe.text, parts.sink.last().empty() ? "at 1500" : "as last sent");
   } else {
     printLine(ConsoleStream::Output, "Sending the last frame again while it waits");
   }
 }
 
 // Says that the run's last message did not go out, with the system's code where there is one.
-void sayLastFailed(const Run& run, const char* what) {
-  const int code = run.sink.lastError();
+void sayLastFailed(const RunParts& parts, const char* what) {
+  const int code = parts.sink.lastError();
   if (code != 0) {
     printLine(ConsoleStream::Error, "Failed to send %s (Send failed: %d)", what, code);
   } else {
@@ -80,9 +80,9 @@ void sayLastFailed(const Run& run, const char* what) {
 }
 
 // What goes out while the stream is not live (notLiveFrame), into the run's failsafe frame.
-bool makeNotLive(Run& run) {
-  return notLiveFrame(run.settings.failsafe, run.sink.last(), run.sink.lastFed(), run.failsafeFrame,
-                      run.failsafeFed);
+bool makeNotLive(RunParts& parts) {
+  return notLiveFrame(parts.settings.failsafe, parts.sink.last(), parts.sink.lastFed(),
+                      parts.failsafeFrame, parts.failsafeFed);
 }
 
 // The source is gone: what goes out while the stream is not live (notLiveFrame) takes the place
@@ -91,64 +91,64 @@ bool makeNotLive(Run& run) {
 // instead (at the run's end the release comes after this). At the run's end (not waiting) only
 // the failsafe's values are sent, as the last datagram. false when the last frame was meant to go
 // out and did not.
-bool sendWhenGone(Run& run, End end, bool waiting) {
-  const Failsafe& failsafe = run.settings.failsafe;
-  if ((waiting || sentAtTheEnd(failsafe)) && makeNotLive(run)) {
-    sayFailsafe(run);
+bool sendWhenGone(RunParts& parts, End end, bool waiting) {
+  const Failsafe& failsafe = parts.settings.failsafe;
+  if ((waiting || sentAtTheEnd(failsafe)) && makeNotLive(parts)) {
+    sayFailsafe(parts);
     if (waiting) {
-      run.sink.send(run.failsafeFrame, run.failsafeFed);
+      parts.sink.send(parts.failsafeFrame, parts.failsafeFed);
       return true;
     }
-    if (!run.sink.sendLast(run.failsafeFrame, run.failsafeFed)) {
-      sayLastFailed(run, "the failsafe frame");
+    if (!parts.sink.sendLast(parts.failsafeFrame, parts.failsafeFed)) {
+      sayLastFailed(parts, "the failsafe frame");
       return false;
     }
     return true;
   }
-  if (!run.sink.takesSdlsLostFrame()) {
+  if (!parts.sink.takesSdlsLostFrame()) {
     if (waiting) {
-      run.sink.sendRelease();  // a failure leaves the override to lapse on the vehicle
+      parts.sink.sendRelease();  // a failure leaves the override to lapse on the vehicle
     }
   } else if (end == End::Recentred) {
-    run.sink.send(run.frame, kEveryChannel);
+    parts.sink.send(parts.frame, kEveryChannel);
   }
   return true;
 }
 
 // Every end of a run comes here: what goes out last, what the recording holds last, what is
 // said, and the status; a stop from outside then ends the program by the stop.
-int endRun(Run& run, End end) {
+int endRun(RunParts& parts, End end) {
   const bool opened = end != End::NotOpened;
   bool failed = !opened;
-  if (run.link != nullptr) {
-    run.link->stop();  // the heartbeats end before the last message
+  if (parts.link != nullptr) {
+    parts.link->stop();  // the heartbeats end before the last message
   }
-  if (opened && !sendWhenGone(run, end, false)) {
+  if (opened && !sendWhenGone(parts, end, false)) {
     failed = true;
   }
-  if (!sentAtTheEnd(run.settings.failsafe) && !run.sink.sendRelease()) {
+  if (!sentAtTheEnd(parts.settings.failsafe) && !parts.sink.sendRelease()) {
     // Without a failsafe frame to end on, a vehicle's own radio (or its RC failsafe) takes over
     // at once, not after its override's timeout: a release that did not go out is a fault.
-    sayLastFailed(run, "the release of the overridden channels");
+    sayLastFailed(parts, "the release of the overridden channels");
     failed = true;
   }
   if (end == End::Failed) {
-    printLine(ConsoleStream::Error, "Cannot replay %s: %s", run.settings.replay,
-              run.failure.c_str());
+    printLine(ConsoleStream::Error, "Cannot replay %s: %s", parts.settings.replay,
+              parts.failure.c_str());
     failed = true;
   }
-  const bool recorded = run.recorder.finish();
-  if (run.settings.record != nullptr && !run.recorder.kept()) {
+  const bool recorded = parts.recorder.finish();
+  if (parts.settings.record != nullptr && !parts.recorder.kept()) {
     printLine(ConsoleStream::Output, "Recording %s holds no frame, and is not kept",
-              run.settings.record);
+              parts.settings.record);
   }
-  run.sink.finish();
+  parts.sink.finish();
   if (!recorded) {
     failed = true;
   }
   if (end == End::Stopped) {
     finishConsole();
-    run.stop.exitByStop();
+    parts.stop.exitByStop();
   }
   if (opened && end != End::Failed) {
     printLine(ConsoleStream::Output, "Exiting...");
@@ -158,22 +158,23 @@ int endRun(Run& run, End end) {
 }
 
 template <typename Source>
-End stream(Run& run, Source& source) {
-  if (run.settings.onChange) {
-    return sendOnChange(source, run.sink, run.frame, run.periodMs, run.settings.channels, run.stop);
+End stream(RunParts& parts, Source& source) {
+  if (parts.settings.onChange) {
+    return sendOnChange(source, parts.sink, parts.frame, parts.periodMs, parts.settings.channels,
+                        parts.stop);
   }
-  return sendEveryPeriod(source, run.sink, run.frame, run.periodMs, run.stop);
+  return sendEveryPeriod(source, parts.sink, parts.frame, parts.periodMs, parts.stop);
 }
 
 // Says where the stream goes once it starts; listening, that was said at the start.
-void sayDestination(const Run& run) {
-  const Settings& settings = run.settings;
+void sayDestination(const RunParts& parts) {
+  const Settings& settings = parts.settings;
   if (settings.mavlink.listen == 0) {
     printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
               static_cast<unsigned>(settings.port));
   }
-  if (run.link != nullptr) {
-    run.link->sayWhatGoesOut();
+  if (parts.link != nullptr) {
+    parts.link->sayWhatGoesOut();
   }
 }
 
@@ -194,12 +195,12 @@ void sayTornLine(const char* path, const RecordingPlayer& player) {
   }
 }
 
-End replay(Run& run) {
-  const Settings& settings = run.settings;
+End replay(RunParts& parts) {
+  const Settings& settings = parts.settings;
   RecordingPlayer player;
   std::string why;
   // A loop's round lasts a period at least, so that a short one never floods.
-  const std::int64_t shortestRoundNs = std::max<std::int64_t>(run.periodMs, 1) * 1000000;
+  const std::int64_t shortestRoundNs = std::max<std::int64_t>(parts.periodMs, 1) * 1000000;
   if (!player.open(settings.replay, settings.loop, shortestRoundNs, why)) {
     printLine(ConsoleStream::Error, "Cannot replay %s: %s", settings.replay, why.c_str());
     return End::NotOpened;
@@ -215,18 +216,18 @@ End replay(Run& run) {
               milliseconds / 1000, milliseconds % 1000);
     sayTornLine(settings.replay, player);
   }
-  sayDestination(run);
+  sayDestination(parts);
   preparePauses();
   SafeStartSource<RecordingPlayer> held(player, settings.safeStart, settings.failsafe,
-                                        run.sink.last(), run.sink.lastFed());
+                                        parts.sink.last(), parts.sink.lastFed());
   held.arm();
-  const End end = sendRecording(held, run.sink, run.frame, run.periodMs, settings.onChange,
-                                settings.channels, run.stop);
+  const End end = sendRecording(held, parts.sink, parts.frame, parts.periodMs, settings.onChange,
+                                settings.channels, parts.stop);
   if (player.stream() && end == End::Finished) {
     sayTornLine(settings.replay, player);
   }
   if (end == End::Failed) {
-    run.failure = player.failure();
+    parts.failure = player.failure();
   }
   return end;
 }
@@ -234,52 +235,52 @@ End replay(Run& run) {
 // Looks for the controller until one is open; meanwhile what goes out while the stream is not
 // live (notLiveFrame) goes out at the rate, from a period on: before the first controller too,
 // and after an unplug, whose pass sent it once already. false when a stop came first.
-bool awaitController(Run& run, JoystickReader& reader) {
-  const bool repeating = makeNotLive(run);
+bool awaitController(RunParts& parts, JoystickReader& reader) {
+  const bool repeating = makeNotLive(parts);
   const bool found = awaitSource([&reader] { return reader.look(); },
-                                 [&run] {
-                                   sayFailsafe(run);
-                                   run.sink.send(run.failsafeFrame, run.failsafeFed);
+                                 [&parts] {
+                                   sayFailsafe(parts);
+                                   parts.sink.send(parts.failsafeFrame, parts.failsafeFed);
                                    return true;
                                  },
                                  repeating, std::chrono::milliseconds(JoystickReader::kLookMs),
-                                 run.periodMs, run.stop);
+                                 parts.periodMs, parts.stop);
   if (found) {
-    run.failsafeTold = false;  // the next time the stream stops being live says it again
+    parts.failsafeTold = false;  // the next time the stream stops being live says it again
   }
   return found;
 }
 
-End control(Run& run) {
-  const Settings& settings = run.settings;
+End control(RunParts& parts) {
+  const Settings& settings = parts.settings;
   JoystickReader reader;
   reader.keepLooking(settings.reconnect);
   if (settings.reconnect) {
-    if (!reader.start(run.controllers)) {
+    if (!reader.start(parts.controllers)) {
       return End::NotOpened;
     }
-    if (!awaitController(run, reader)) {
+    if (!awaitController(parts, reader)) {
       return End::Stopped;
     }
-  } else if (!reader.open(run.controllers)) {
+  } else if (!reader.open(parts.controllers)) {
     return End::NotOpened;
   }
-  sayDestination(run);
+  sayDestination(parts);
   preparePauses();
-  ShapedSource shaped(reader, run.shaper, settings.joystick.hats);
-  SafeStartSource<ShapedSource> held(shaped, settings.safeStart, settings.failsafe, run.sink.last(),
-                                     run.sink.lastFed());
+  ShapedSource shaped(reader, parts.shaper, settings.joystick.hats);
+  SafeStartSource<ShapedSource> held(shaped, settings.safeStart, settings.failsafe,
+                                     parts.sink.last(), parts.sink.lastFed());
   for (;;) {
     held.arm();  // each controller opened starts safely
-    const End end = stream(run, held);
+    const End end = stream(parts, held);
     if (!settings.reconnect || end == End::Stopped) {
       return end;
     }
     // The socket and the count go on; nothing but what goes out while the stream is not live is
     // sent until a controller is back.
-    sendWhenGone(run, end, true);
+    sendWhenGone(parts, end, true);
     reader.closeGone();
-    if (!awaitController(run, reader)) {
+    if (!awaitController(parts, reader)) {
       return End::Stopped;
     }
   }
@@ -374,79 +375,71 @@ bool checkedForLogon(const Settings& settings) {
   return true;
 }
 
-}  // namespace
+// Answers what streams nothing: help, the version, and the start at logon's install or removal;
+// true with the exit status where the command line asked for one of them.
+bool answered(const Settings& settings, int& status) {
+  switch (settings.action) {
+    case Action::Help:
+      status = sayHelp(settings.program);
+      return true;
+    case Action::Version:
+      status = sayVersion("joystick-udp");
+      return true;
+    case Action::RemoveLogon:
+      status = removeLogon();
+      return true;
+    case Action::InstallLogon:
+      // The start runs with the rest of the command line, found good just now as the run finds it.
+      status = installLogon(settings, [&settings] { return checkedForLogon(settings); });
+      return true;
+    default:
+      return false;
+  }
+}
 
-int run(int argc, char* argv[]) {
-  Settings settings;
-  if (!parseCommandLine(argc, argv, settings)) {
-    return 1;
+// The controllers the reader opens: the profile's, with its shaper made, or --joystick's.
+std::vector<JoystickChoice> controllersOf(const Settings& settings, const Profile& profile,
+                                          std::optional<Shaper>& shaper) {
+  if (settings.profile == nullptr) {
+    return {settings.joystick};
   }
-  if (settings.action == Action::Help) {
-    return sayHelp(settings.program);
-  }
-  if (settings.action == Action::Version) {
-    return sayVersion("joystick-udp");
-  }
-  if (settings.action == Action::RemoveLogon) {
-    return removeLogon();
-  }
-  if (settings.action == Action::InstallLogon) {
-    // The start runs with the rest of the command line, found good just now as the run finds it.
-    return installLogon(settings, [&settings] { return checkedForLogon(settings); });
-  }
-  if (!takeLog(settings.log, "joystick-udp") || (settings.noWindow && !leaveConsoleWindow())) {
-    return 1;
-  }
-  // A profile is read first: one at fault ends the run before anything goes out.
-  Profile profile;
-  if (settings.profile != nullptr && !loadProfile(settings, profile)) {
-    return 1;
-  }
-  std::optional<Shaper> shaper;
-  std::vector<JoystickChoice> controllers{settings.joystick};
-  if (settings.profile != nullptr) {
-    // A frequency of 0, refused below, has no period.
-    shaper.emplace(profile,
-                   settings.frequency != 0 ? periodMilliseconds(settings.frequency) * 1000000 : 0);
-    controllers = controllerChoices(profile, *shaper, settings.joystick);
-  }
-  if (settings.action == Action::List) {
-    const WholeAnswer whole;
-    JoystickReader reader;
-    std::vector<int> matched;
-    const bool listed = reader.list(controllers, matched);
-    if (settings.profile != nullptr) {
-      sayProfileList(settings, profile, controllers, matched);
-    }
-    return listed ? 0 : 1;
-  }
-  if (settings.replay == nullptr) {
-    printLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
-              settings.frequency);
-  }
-  if (settings.profile != nullptr) {
-    sayShaping(settings, profile);
-  }
-  if (!periodGiven(settings)) {
-    return 1;
-  }
-  const std::int64_t periodMs = periodMilliseconds(settings.frequency);
+  // A frequency of 0, refused later, has no period.
+  shaper.emplace(profile,
+                 settings.frequency != 0 ? periodMilliseconds(settings.frequency) * 1000000 : 0);
+  return controllerChoices(profile, *shaper, settings.joystick);
+}
 
-  // A destination that can never be sent to ends the run before the controller is opened.
-  UdpSender sender(destinationOf(settings), settings.port, settings.broadcast,
-                   unresolvedOf(settings));
-  if (!destinationUsable(settings, sender, true)) {
-    return 1;
+int listControllers(const Settings& settings, const Profile& profile,
+                    const std::vector<JoystickChoice>& controllers) {
+  const WholeAnswer whole;
+  JoystickReader reader;
+  std::vector<int> matched;
+  const bool listed = reader.list(controllers, matched);
+  if (settings.profile != nullptr) {
+    sayProfileList(settings, profile, controllers, matched);
   }
-  if (settings.mavlink.listen != 0) {
-    std::string why;
-    if (!sender.listenOn(settings.mavlink.listen, why)) {
-      printLine(ConsoleStream::Error, "%s", why.c_str());
-      return 1;
-    }
-    settings.mavlink.vehicle = sender.address();
-    sayListening(settings.mavlink);
+  return listed ? 0 : 1;
+}
+
+// With --mavlink-listen, binds the vehicle's port and takes the vehicle's address from it; false
+// after saying why it cannot.
+bool listening(Settings& settings, UdpSender& sender) {
+  if (settings.mavlink.listen == 0) {
+    return true;
   }
+  std::string why;
+  if (!sender.listenOn(settings.mavlink.listen, why)) {
+    printLine(ConsoleStream::Error, "%s", why.c_str());
+    return false;
+  }
+  settings.mavlink.vehicle = sender.address();
+  sayListening(settings.mavlink);
+  return true;
+}
+
+// Streams to a destination found usable, until the run ends, and says how it ended.
+int streamTo(const Settings& settings, UdpSender& sender,
+             const std::vector<JoystickChoice>& controllers, Shaper* shaper) {
   // From here the run has something to finish, so a stop is taken and the run ends itself.
   Stop stop(Stop::Exit::BySignal);
   Recorder recorder;
@@ -470,9 +463,52 @@ int run(int argc, char* argv[]) {
   FrameOutlet& outlet = link ? static_cast<FrameOutlet&>(*link) : *plain;
   StreamSink sink(sender, outlet, settings.record != nullptr ? &recorder : nullptr, settings.record,
                   settings.broadcast);
-  Run run{settings,    periodMs,
-          stop,        sink,
-          recorder,    link ? &*link : nullptr,
-          controllers, shaper ? &*shaper : nullptr};
-  return endRun(run, settings.replay != nullptr ? replay(run) : control(run));
+  RunParts parts{settings,    periodMilliseconds(settings.frequency),
+                 stop,        sink,
+                 recorder,    link ? &*link : nullptr,
+                 controllers, shaper};
+  return endRun(parts, settings.replay != nullptr ? replay(parts) : control(parts));
+}
+
+}  // namespace
+
+int run(int argc, char* argv[]) {
+  Settings settings;
+  if (!parseCommandLine(argc, argv, settings)) {
+    return 1;
+  }
+  int status = 0;
+  if (answered(settings, status)) {
+    return status;
+  }
+  if (!takeLog(settings.log, "joystick-udp") || (settings.noWindow && !leaveConsoleWindow())) {
+    return 1;
+  }
+  // A profile is read first: one at fault ends the run before anything goes out.
+  Profile profile;
+  if (settings.profile != nullptr && !loadProfile(settings, profile)) {
+    return 1;
+  }
+  std::optional<Shaper> shaper;
+  const std::vector<JoystickChoice> controllers = controllersOf(settings, profile, shaper);
+  if (settings.action == Action::List) {
+    return listControllers(settings, profile, controllers);
+  }
+  if (settings.replay == nullptr) {
+    printLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
+              settings.frequency);
+  }
+  if (settings.profile != nullptr) {
+    sayShaping(settings, profile);
+  }
+  if (!periodGiven(settings)) {
+    return 1;
+  }
+  // A destination that can never be sent to ends the run before the controller is opened.
+  UdpSender sender(destinationOf(settings), settings.port, settings.broadcast,
+                   unresolvedOf(settings));
+  if (!destinationUsable(settings, sender, true) || !listening(settings, sender)) {
+    return 1;
+  }
+  return streamTo(settings, sender, controllers, shaper ? &*shaper : nullptr);
 }

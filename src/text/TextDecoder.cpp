@@ -144,9 +144,9 @@ std::size_t TextDecoder::utf8Byte(unsigned char byte, char* out) {
   return length;
 }
 
-std::size_t TextDecoder::decode(const char* in, std::size_t size, char* out, bool finish) {
+std::size_t TextDecoder::firstBytes(const char* in, std::size_t size, std::size_t& at, char* out,
+                                    bool finish) {
   std::size_t written = 0;
-  std::size_t at = 0;
   while (kind_ == Kind::Unknown && at < size) {
     first_[firstCount_++] = static_cast<unsigned char>(in[at++]);
     // Two bytes decide, but for the first two of UTF-8's mark, whose third decides.
@@ -158,6 +158,44 @@ std::size_t TextDecoder::decode(const char* in, std::size_t size, char* out, boo
   if (kind_ == Kind::Unknown && finish) {
     written += decided(out);  // a text of one or two bytes
   }
+  return written;
+}
+
+std::size_t TextDecoder::utf16Bytes(const unsigned char* bytes, std::size_t size, char* out) {
+  const bool little = kind_ == Kind::Utf16Little;
+  std::size_t written = 0;
+  for (std::size_t at = 0; at < size; ++at) {
+    const unsigned char byte = bytes[at];
+    if (!oddByte_) {
+      odd_ = byte;
+      oddByte_ = true;
+      continue;
+    }
+    oddByte_ = false;
+    const unsigned first = odd_;
+    const unsigned second = byte;
+    written += unit(little ? first | second << 8 : first << 8 | second, out + written);
+  }
+  return written;
+}
+
+std::size_t TextDecoder::finished(char* out) {
+  std::size_t written = 0;
+  if (sequenceCount_ > 0) {
+    written += asWindows1252(sequence_, sequenceCount_, out);
+    sequenceCount_ = 0;
+  }
+  if (oddByte_ || high_ != 0) {
+    oddByte_ = false;
+    high_ = 0;
+    written += utf8(kReplacement, out + written);
+  }
+  return written;
+}
+
+std::size_t TextDecoder::decode(const char* in, std::size_t size, char* out, bool finish) {
+  std::size_t at = 0;
+  std::size_t written = firstBytes(in, size, at, out, finish);
   const auto* const bytes = reinterpret_cast<const unsigned char*>(in);
   switch (kind_) {
     case Kind::Unknown:
@@ -174,33 +212,9 @@ std::size_t TextDecoder::decode(const char* in, std::size_t size, char* out, boo
       written += asWindows1252(bytes + at, size - at, out + written);
       break;
     case Kind::Utf16Little:
-    case Kind::Utf16Big: {
-      const bool little = kind_ == Kind::Utf16Little;
-      for (; at < size; ++at) {
-        const unsigned char byte = bytes[at];
-        if (!oddByte_) {
-          odd_ = byte;
-          oddByte_ = true;
-          continue;
-        }
-        oddByte_ = false;
-        const unsigned first = odd_;
-        const unsigned second = byte;
-        written += unit(little ? first | second << 8 : first << 8 | second, out + written);
-      }
+    case Kind::Utf16Big:
+      written += utf16Bytes(bytes + at, size - at, out + written);
       break;
-    }
   }
-  if (finish) {
-    if (sequenceCount_ > 0) {
-      written += asWindows1252(sequence_, sequenceCount_, out + written);
-      sequenceCount_ = 0;
-    }
-    if (oddByte_ || high_ != 0) {
-      oddByte_ = false;
-      high_ = 0;
-      written += utf8(kReplacement, out + written);
-    }
-  }
-  return written;
+  return finish ? written + finished(out + written) : written;
 }

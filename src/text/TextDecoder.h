@@ -30,6 +30,10 @@ class TextDecoder {
 
  private:
   std::size_t decided(char* out);  // what the first bytes held, once they decide the kind
+  // Takes the first bytes until they decide the kind; at is where the rest begin.
+  std::size_t firstBytes(const char* in, std::size_t size, std::size_t& at, char* out, bool finish);
+  std::size_t utf16Bytes(const unsigned char* bytes, std::size_t size, char* out);
+  std::size_t finished(char* out);  // what a character or unit broken off at the end leaves
   std::size_t unit(unsigned unit, char* out);
   std::size_t utf8Byte(unsigned char byte, char* out);
   std::size_t asWindows1252(const unsigned char* bytes, std::size_t count, char* out);

@@ -1,0 +1,20 @@
+#include "monitor/Receiving.h"
+
+#include <algorithm>
+
+bool waitForDatagram(DatagramSocket& socket, const Requests& requests, int timeoutMs) {
+  switch (socket.wait(requests.wakeUp(), timeoutMs)) {
+    case DatagramSocket::Woken::Datagram:
+      return true;
+    case DatagramSocket::Woken::Wake:
+      requests.clearWakeUp();
+      break;
+    case DatagramSocket::Woken::Time:
+      break;
+  }
+  return false;
+}
+
+DecodedDatagram decodeReceived(const ReceivedDatagram& datagram, int channels) {
+  return decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes), channels);
+}
