@@ -158,7 +158,7 @@ void leaveConsole() {
   detachConsole();
 }
 
-void printLine(ConsoleStream stream, const char* format, ...) {
+void sayLine(ConsoleStream stream, const char* format, ...) {
   const std::size_t endSize = std::strlen(kLineEnd);
   char shortLine[kShortLine];
   std::va_list arguments;
@@ -193,7 +193,7 @@ void printLine(ConsoleStream stream, const char* format, ...) {
   }
 }
 
-void printParagraph(ConsoleStream stream, const char* text) {
+void sayParagraph(ConsoleStream stream, const char* text) {
   constexpr std::size_t kWidth = 80;
   const char* line = text;
   while (*line != '\0') {
@@ -207,7 +207,7 @@ void printParagraph(ConsoleStream stream, const char* text) {
     if (*end != '\0' && lastBreak != nullptr) {
       end = lastBreak;
     }
-    printLine(stream, "%.*s", static_cast<int>(end - line), line);
+    sayLine(stream, "%.*s", static_cast<int>(end - line), line);
     line = *end == ' ' ? end + 1 : end;
   }
 }

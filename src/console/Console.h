@@ -20,7 +20,7 @@ void prepareConsole();
 
 // Formats one line as printf does and adds the newline. Allocates only for a line longer than
 // a few hundred bytes, which only text from the command line can make.
-void printLine(ConsoleStream stream, const char* format, ...)
+void sayLine(ConsoleStream stream, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
@@ -39,9 +39,9 @@ class WholeAnswer {
 
 // Prints each of the lines as it stands, for a block of help text.
 template <std::size_t kCount>
-void printLines(ConsoleStream stream, const char* const (&lines)[kCount]) {
+void sayLines(ConsoleStream stream, const char* const (&lines)[kCount]) {
   for (const char* line : lines) {
-    printLine(stream, "%s", line);
+    sayLine(stream, "%s", line);
   }
 }
 
@@ -67,7 +67,7 @@ void leaveConsole();
 
 // Prints the text as lines of at most 80 columns, broken at spaces, for a paragraph of help text
 // whose words differ from system to system.
-void printParagraph(ConsoleStream stream, const char* text);
+void sayParagraph(ConsoleStream stream, const char* text);
 
 // Gives lines still queued a moment (a second at most) to reach the console before the process
 // ends.

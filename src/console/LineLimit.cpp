@@ -1,12 +1,12 @@
 #include "console/LineLimit.h"
 
-bool LineLimit::full(Clock::time_point now) {
+bool LineLimit::admit(Clock::time_point now) {
   if (now - window_ >= kInterval) {
     window_ = now;
     fullInWindow_ = 0;
   }
   if (fullInWindow_ >= kMostFull) {
-    ++untold_;
+    ++unsaid_;
     return false;
   }
   ++fullInWindow_;
@@ -15,8 +15,8 @@ bool LineLimit::full(Clock::time_point now) {
 }
 
 std::uint64_t LineLimit::takeCount(Clock::time_point now) {
-  const std::uint64_t count = untold_;
-  untold_ = 0;
+  const std::uint64_t count = unsaid_;
+  unsaid_ = 0;
   lastLine_ = now;
   return count;
 }

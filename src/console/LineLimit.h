@@ -16,20 +16,20 @@ class LineLimit {
 
   // A line is wanted now: true when it may be said in full (then say it), false when it is
   // counted instead.
-  bool full(Clock::time_point now);
+  bool admit(Clock::time_point now);
 
   // Counts a line without asking, for one that is never said in full.
-  void count() { ++untold_; }
+  void count() { ++unsaid_; }
 
   // The count is to be told now: there is one, and an interval has passed since the last line.
-  bool countDue(Clock::time_point now) const { return untold_ > 0 && now - lastLine_ >= kInterval; }
+  bool countDue(Clock::time_point now) const { return unsaid_ > 0 && now - lastLine_ >= kInterval; }
   // Takes the count, for a line that tells it now; the next count comes an interval later.
   std::uint64_t takeCount(Clock::time_point now);
-  std::uint64_t untold() const { return untold_; }
+  std::uint64_t unsaid() const { return unsaid_; }
 
  private:
   Clock::time_point window_{};  // when the interval that counts full lines began
   int fullInWindow_ = 0;
   Clock::time_point lastLine_{};  // when a line of either kind was last said
-  std::uint64_t untold_ = 0;
+  std::uint64_t unsaid_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/Console.h"
 #include "failsafe/ChannelItems.h"
 
 bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::string& why) {
@@ -62,4 +63,9 @@ bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelMas
 bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame) {
   ChannelMask fed = kNoChannels;
   return notLiveFrame(failsafe, last, kEveryChannel, frame, fed);
+}
+
+void sayFailsafeFrame(const Failsafe& failsafe, const char* when, const char* others) {
+  sayLine(ConsoleStream::Output, "Sending the failsafe frame%s: %s, the other channels %s", when,
+          failsafe.text, others);
 }

@@ -46,6 +46,11 @@ bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelMas
 // The same where the frame's channels are not told apart (the guard's).
 bool notLiveFrame(const Failsafe& failsafe, const ChannelFrame& last, ChannelFrame& frame);
 
+// Says the values' frame going out, for the sender and the guard alike: "Sending the failsafe
+// frame<when>: <values>, the other channels <others>", where when is "" or says until what, and
+// others is "at 1500" before any frame, else as the last one had them.
+void sayFailsafeFrame(const Failsafe& failsafe, const char* when, const char* others);
+
 // What a run's end sends last, once: the values' frame (notLiveFrame), and nothing for hold and
 // quiet, which have no frame of their own to end with.
 inline bool sentAtTheEnd(const Failsafe& failsafe) {

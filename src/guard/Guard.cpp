@@ -29,15 +29,12 @@ void Guard::start(Clock::time_point now) {
                     ? "after %d ms of silence, nothing (--failsafe quiet)"
                     : "the failsafe after %d ms of silence",
                 settings_.timeoutMs);
-  printLine(ConsoleStream::Output, "Forwarding frames from %s:%u to %s:%u, %d channels; %s",
-            settings_.listen, static_cast<unsigned>(settings_.port), settings_.destination,
-            static_cast<unsigned>(settings_.destinationPort), settings_.channels, after);
+  sayLine(ConsoleStream::Output, "Forwarding frames from %s:%u to %s:%u, %d channels; %s",
+          settings_.listen, static_cast<unsigned>(settings_.port), settings_.destination,
+          static_cast<unsigned>(settings_.destinationPort), settings_.channels, after);
   if (notLiveFrame(settings_.failsafe, last_, failsafe_)) {
     // A vehicle that starts before the controller gets the safe values at once.
-    printLine(ConsoleStream::Output,
-              "Sending the failsafe frame until the first frame comes: %s, the other channels "
-              "at 1500",
-              settings_.failsafe.text);
+    sayFailsafeFrame(settings_.failsafe, " until the first frame comes", "at 1500");
     period_ = period();
     sendingFailsafe_ = true;
     nextFailsafe_ = now;
@@ -48,20 +45,24 @@ void Guard::take(const ReceivedDatagram& datagram, Clock::time_point now) {
   heard_ = true;
   const SenderId sender = datagram.sender();
   if (from_ != 0 && sender.address != from_) {
-    refusals_.refused(sender, Refusals::Why::NotFrom, datagram.size, followedText_, now);
+    refusals_.refused(sender, now, "not the address --from names");
     return;
   }
   const bool followed = state_ != State::NoSender && sender == followed_;
   if (!followed && state_ == State::Following) {
-    refusals_.refused(sender, Refusals::Why::NotFollowed, datagram.size, followedText_, now);
+    refusals_.refused(sender, now, "not the sender followed, %s", followedText_);
     return;
   }
   const DecodedDatagram decoded =
       decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes),
                      channelsOfSize(datagram.size));
-  if (!decoded.frame || decoded.outOfRange) {
-    refusals_.refused(sender, decoded.frame ? Refusals::Why::OutOfRange : Refusals::Why::NoFrame,
-                      datagram.size, followedText_, now);
+  if (!decoded.frame) {
+    refusals_.refused(sender, now, "%llu bytes, no frame",
+                      static_cast<unsigned long long>(datagram.size));
+    return;
+  }
+  if (decoded.outOfRange) {
+    refusals_.refused(sender, now, "a value outside 1000..2000");
     return;
   }
   if (followed && datagram.arrival < lastFrame_) {
@@ -87,14 +88,15 @@ bool Guard::takesOver(SenderId sender, Clock::time_point arrival, Clock::time_po
   const auto meanGap =
       (candidate.last - candidate.first) / static_cast<Clock::rep>(candidate.frames - 1);
   if (meanGap < kShortestMeanGap) {
-    refusals_.refused(sender, Refusals::Why::TooFast, 0, followedText_, now);
+    refusals_.refused(sender, now, "its frames come faster than %d a second, no stream's",
+                      GuardSettings::kFastestStream);
     return false;
   }
   candidate.reset();  // counted afresh should it ever be a new sender again
   return true;
 }
 
-bool Guard::sayState(Clock::time_point now) { return states_.full(now); }
+bool Guard::admitsStateLine(Clock::time_point now) { return states_.admit(now); }
 
 void Guard::follow(SenderId sender, Clock::time_point arrival, Clock::time_point now) {
   const Clock::duration silence = arrival - lastFrame_;
@@ -102,12 +104,12 @@ void Guard::follow(SenderId sender, Clock::time_point arrival, Clock::time_point
   sourceText(sender, text);
   if (state_ == State::NoSender || sender != followed_) {
     if (state_ == State::NoSender) {
-      if (sayState(now)) {
-        printLine(ConsoleStream::Output, "Following %s", text);
+      if (admitsStateLine(now)) {
+        sayLine(ConsoleStream::Output, "Following %s", text);
       }
-    } else if (sayState(now)) {
-      printLine(ConsoleStream::Output, "Following %s in place of %s, silent for %lld ms", text,
-                followedText_, millisecondsOf(silence));
+    } else if (admitsStateLine(now)) {
+      sayLine(ConsoleStream::Output, "Following %s in place of %s, silent for %lld ms", text,
+              followedText_, millisecondsOf(silence));
     }
     // A new stream, of a rate of its own.
     windowOpen_ = false;
@@ -115,9 +117,9 @@ void Guard::follow(SenderId sender, Clock::time_point arrival, Clock::time_point
     shortSilences_ = 0;
     framesSinceReturn_ = 0;
   } else if (state_ == State::Silent) {
-    if (sayState(now)) {
-      printLine(ConsoleStream::Output, "Frames again from %s after %lld ms of silence",
-                followedText_, millisecondsOf(silence));
+    if (admitsStateLine(now)) {
+      sayLine(ConsoleStream::Output, "Frames again from %s after %lld ms of silence", followedText_,
+              millisecondsOf(silence));
     }
     windowOpen_ = false;  // the silence is no part of its rate
     noteReturn(silence);
@@ -134,11 +136,11 @@ void Guard::noteReturn(Clock::duration silence) {
   framesSinceReturn_ = 0;
   if (shortSilences_ >= kShortSilences && !shortTimeoutSaid_) {
     shortTimeoutSaid_ = true;  // once a run: the line says what the timeout is for any sender
-    printLine(ConsoleStream::Output,
-              "Frames from %s come %lld ms apart, no sooner than the timeout of %d ms: each gap "
-              "between them is a silence (a --timeout of a few of the stream's periods waits "
-              "for a real one)",
-              followedText_, millisecondsOf(silence), settings_.timeoutMs);
+    sayLine(ConsoleStream::Output,
+            "Frames from %s come %lld ms apart, no sooner than the timeout of %d ms: each gap "
+            "between them is a silence (a --timeout of a few of the stream's periods waits "
+            "for a real one)",
+            followedText_, millisecondsOf(silence), settings_.timeoutMs);
   }
 }
 
@@ -208,31 +210,30 @@ Clock::duration Guard::period() const {
 void Guard::tick(Clock::time_point now) {
   if (!heard_ && now >= nothingHeardAt_) {
     heard_ = true;
-    printLine(ConsoleStream::Error,
-              "Nothing heard on port %u for %lld s: a firewall may be keeping the frames out "
-              "(on Windows, the README.md beside the program says how to let them in)",
-              static_cast<unsigned>(settings_.port), static_cast<long long>(kNothingHeard.count()));
+    sayLine(ConsoleStream::Error,
+            "Nothing heard on port %u for %lld s: a firewall may be keeping the frames out "
+            "(on Windows, the README.md beside the program says how to let them in)",
+            static_cast<unsigned>(settings_.port), static_cast<long long>(kNothingHeard.count()));
   }
   if (state_ == State::Following &&
       now - lastFrame_ >= std::chrono::milliseconds(settings_.timeoutMs)) {
     state_ = State::Silent;
     period_ = period();
-    if (sayState(now)) {
+    if (admitsStateLine(now)) {
       switch (settings_.failsafe.mode) {
         case Failsafe::Mode::Values:
-          printLine(ConsoleStream::Output,
-                    "No frame from %s for %d ms: sending the failsafe frame, %s, the other "
-                    "channels as last forwarded",
-                    followedText_, settings_.timeoutMs, settings_.failsafe.text);
+          sayLine(ConsoleStream::Output,
+                  "No frame from %s for %d ms: sending the failsafe frame, %s, the other "
+                  "channels as last forwarded",
+                  followedText_, settings_.timeoutMs, settings_.failsafe.text);
           break;
         case Failsafe::Mode::Hold:
-          printLine(ConsoleStream::Output,
-                    "No frame from %s for %d ms: sending the last frame again", followedText_,
-                    settings_.timeoutMs);
+          sayLine(ConsoleStream::Output, "No frame from %s for %d ms: sending the last frame again",
+                  followedText_, settings_.timeoutMs);
           break;
         case Failsafe::Mode::Quiet:
-          printLine(ConsoleStream::Output, "No frame from %s for %d ms", followedText_,
-                    settings_.timeoutMs);
+          sayLine(ConsoleStream::Output, "No frame from %s for %d ms", followedText_,
+                  settings_.timeoutMs);
           break;
       }
     }
@@ -243,15 +244,15 @@ void Guard::tick(Clock::time_point now) {
     sendFailsafe();
     nextFailsafe_ = nextSlot(nextFailsafe_, period_, now);
   }
-  refusals_.tellDue(now);
+  refusals_.sayDue(now);
   if (states_.countDue(now)) {
-    tellStates(now);
+    sayStates(now);
   }
 }
 
-void Guard::tellStates(Clock::time_point now) {
-  printLine(ConsoleStream::Output, "The stream followed changed state %llu more time(s)",
-            static_cast<unsigned long long>(states_.takeCount(now)));
+void Guard::sayStates(Clock::time_point now) {
+  sayLine(ConsoleStream::Output, "The stream followed changed state %llu more time(s)",
+          static_cast<unsigned long long>(states_.takeCount(now)));
 }
 
 Clock::time_point Guard::nextDue() const {
@@ -276,13 +277,12 @@ void Guard::sendFailsafe() {
 
 void Guard::stopped(Clock::time_point now) {
   if (sentAtTheEnd(settings_.failsafe)) {
-    printLine(ConsoleStream::Output, "Sending the failsafe frame: %s, the other channels %s",
-              settings_.failsafe.text, last_.empty() ? "at 1500" : "as last forwarded");
+    sayFailsafeFrame(settings_.failsafe, "", last_.empty() ? "at 1500" : "as last forwarded");
     sendFailsafe();
   }
   failures_.finish();
   refusals_.finish(now);
-  if (states_.untold() > 0) {
-    tellStates(now);
+  if (states_.unsaid() > 0) {
+    sayStates(now);
   }
 }

@@ -7,9 +7,9 @@
 #include "console/LineLimit.h"
 #include "frame/ChannelFrame.h"
 #include "guard/GuardSettings.h"
-#include "guard/Refusals.h"
 #include "net/DatagramSocket.h"
 #include "net/FailureReport.h"
+#include "net/RefusedLines.h"
 #include "net/Senders.h"
 #include "wire/FrameCodec.h"
 
@@ -24,7 +24,7 @@ class UdpSender;
 // timeout, by the same rule. Each frame of the sender followed goes to the destination at once,
 // of the destination's channels (those a frame lacks at rest); one that arrived before the last
 // one forwarded (queued apart) is stale and dropped. Datagrams of anyone else, those that are no
-// frame and frames with a value outside 1000..2000 never go (Refusals).
+// frame and frames with a value outside 1000..2000 never go, and are said (RefusedLines).
 //
 // When no frame of the sender followed has come for the timeout, what goes out while the stream
 // is not live (notLiveFrame) goes out at the rate, on slots that a late look never makes a burst
@@ -93,8 +93,8 @@ class Guard {
   void sendFailsafe();
   void forward(const ChannelFrame& frame);  // to the destination, its failure counted
   Clock::duration period() const;
-  bool sayState(Clock::time_point now);    // whether a state line may be said now
-  void tellStates(Clock::time_point now);  // the count of those that were not
+  bool admitsStateLine(Clock::time_point now);  // whether a state line may be said now
+  void sayStates(Clock::time_point now);        // the count of those that were not
 
   UdpSender& destination_;
   const GuardSettings& settings_;
@@ -122,7 +122,7 @@ class Guard {
   SenderTable<Candidate, kCandidates> candidates_;
   bool heard_ = false;  // a datagram has come, or that none did was said
   Clock::time_point nothingHeardAt_{};
-  Refusals refusals_;
+  RefusedLines refusals_{"Not forwarded", RefusedLines::Each::Sender};
   FailureReport failures_;
   LineLimit states_;
 };

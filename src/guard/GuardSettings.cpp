@@ -58,22 +58,22 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   if (timeout != nullptr) {
     if (!readWholeNumber(timeout, GuardSettings::kShortestTimeoutMs,
                          GuardSettings::kLongestTimeoutMs, value)) {
-      printLine(ConsoleStream::Error, "Invalid timeout: %s (%d to %d milliseconds)", timeout,
-                GuardSettings::kShortestTimeoutMs, GuardSettings::kLongestTimeoutMs);
+      sayLine(ConsoleStream::Error, "Invalid timeout: %s (%d to %d milliseconds)", timeout,
+              GuardSettings::kShortestTimeoutMs, GuardSettings::kLongestTimeoutMs);
       return false;
     }
     settings.timeoutMs = static_cast<int>(value);
   }
   std::string why;
   if (failsafe != nullptr && !readFailsafe(failsafe, settings.channels, settings.failsafe, why)) {
-    printLine(ConsoleStream::Error, "Invalid failsafe: %s (%s)", failsafe, why.c_str());
+    sayLine(ConsoleStream::Error, "Invalid failsafe: %s (%s)", failsafe, why.c_str());
     return false;
   }
   const int first = options.firstPlain();
   const int plain = argc - first;
   if (plain < 2 || plain > 3) {
-    printLine(ConsoleStream::Error, "Usage: %s %s", settings.program, kHelp.usage);
-    OptionParser::tellMisplaced(options.misplacedOption(argc, argv));
+    sayLine(ConsoleStream::Error, "Usage: %s %s", settings.program, kHelp.usage);
+    OptionParser::sayMisplaced(options.misplacedOption(argc, argv));
     return false;
   }
   settings.destination = argv[first];
@@ -84,8 +84,8 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
     // A new command line, so read strictly: unlike the sender's, whose frequency is read as atol
     // reads it for the command lines it always took, "10Hz" here is refused, not 10.
     if (!readWholeNumber(argv[first + 2], 1, GuardSettings::kFastestStream, value)) {
-      printLine(ConsoleStream::Error, "Invalid frequency: %s (1 to %d)", argv[first + 2],
-                GuardSettings::kFastestStream);
+      sayLine(ConsoleStream::Error, "Invalid frequency: %s (1 to %d)", argv[first + 2],
+              GuardSettings::kFastestStream);
       return false;
     }
     settings.frequency = static_cast<int>(value);

@@ -239,11 +239,11 @@ int runAsService(const std::function<int()>& run) {
   if (!StartServiceCtrlDispatcherW(table)) {
     const DWORD code = GetLastError();
     if (code == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
-      printLine(ConsoleStream::Error,
-                "Option --service is the service manager's: it runs the guard so once "
-                "--install-service has installed it");
+      sayLine(ConsoleStream::Error,
+              "Option --service is the service manager's: it runs the guard so once "
+              "--install-service has installed it");
     } else {
-      printLine(ConsoleStream::Error, "Cannot run as a service: %s", reasonOf(code).c_str());
+      sayLine(ConsoleStream::Error, "Cannot run as a service: %s", reasonOf(code).c_str());
     }
     return 1;
   }
@@ -270,8 +270,8 @@ bool serviceLog(const GuardSettings& settings, std::vector<std::string>& command
       L"\\joystick-udp";
   std::string why;
   if (!prepareLogFolder(folder, why)) {
-    printLine(ConsoleStream::Error, "Cannot make the service's log folder %s: %s",
-              narrow(folder).c_str(), why.c_str());
+    sayLine(ConsoleStream::Error, "Cannot make the service's log folder %s: %s",
+            narrow(folder).c_str(), why.c_str());
     return false;
   }
   log = folder + L"\\joystick-udp-guard.log";
@@ -287,13 +287,13 @@ void configureService(SC_HANDLE service) {
   SERVICE_DESCRIPTIONW described{description};
   ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &described);
   if (!setFailureActions(service)) {
-    printLine(ConsoleStream::Error, "The service %s will not be started again after a failure: %s",
-              kServiceName, reasonOf(GetLastError()).c_str());
+    sayLine(ConsoleStream::Error, "The service %s will not be started again after a failure: %s",
+            kServiceName, reasonOf(GetLastError()).c_str());
   } else if (!setFailureOnStatus(service)) {
-    printLine(ConsoleStream::Error,
-              "The service %s will be started again after a crash, but not after it ends with "
-              "a status other than 0: %s",
-              kServiceName, reasonOf(GetLastError()).c_str());
+    sayLine(ConsoleStream::Error,
+            "The service %s will be started again after a crash, but not after it ends with "
+            "a status other than 0: %s",
+            kServiceName, reasonOf(GetLastError()).c_str());
   }
 }
 
@@ -303,18 +303,18 @@ int firstStart(SC_HANDLE service, const std::wstring& log, bool replaced) {
   const std::uint64_t logged = sizeOf(log);
   DWORD status = 0;
   if (!StartServiceW(service, 0, nullptr)) {
-    printLine(ConsoleStream::Error, "Cannot start the service %s: %s", kServiceName,
-              reasonOf(GetLastError()).c_str());
+    sayLine(ConsoleStream::Error, "Cannot start the service %s: %s", kServiceName,
+            reasonOf(GetLastError()).c_str());
   } else if (keepsRunning(service, status)) {
-    printLine(ConsoleStream::Output,
-              "Started it; it starts with Windows from now on (sc stop %s stops it)", kServiceName);
+    sayLine(ConsoleStream::Output,
+            "Started it; it starts with Windows from now on (sc stop %s stops it)", kServiceName);
     return 0;
   } else {
-    printLine(ConsoleStream::Error,
-              "The service %s stopped at its first start, with status %lu:", kServiceName,
-              static_cast<unsigned long>(status));
+    sayLine(ConsoleStream::Error,
+            "The service %s stopped at its first start, with status %lu:", kServiceName,
+            static_cast<unsigned long>(status));
     for (const std::string& said : linesSince(log, logged)) {
-      printLine(ConsoleStream::Error, "  %s", said.c_str());
+      sayLine(ConsoleStream::Error, "  %s", said.c_str());
     }
   }
   SERVICE_STATUS stopped{};
@@ -322,9 +322,9 @@ int firstStart(SC_HANDLE service, const std::wstring& log, bool replaced) {
   if (replaced) {
     ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE, nullptr,
                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    printLine(ConsoleStream::Error, "Left the service %s disabled", kServiceName);
+    sayLine(ConsoleStream::Error, "Left the service %s disabled", kServiceName);
   } else if (DeleteService(service)) {
-    printLine(ConsoleStream::Error, "Removed the service %s again", kServiceName);
+    sayLine(ConsoleStream::Error, "Removed the service %s again", kServiceName);
   }
   return 1;
 }
@@ -346,8 +346,8 @@ int installService(const GuardSettings& settings, const std::function<bool()>& c
   const Handle manager(
       OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
   if (manager.handle == nullptr) {
-    printLine(ConsoleStream::Error, "Cannot install the service %s: %s", kServiceName,
-              reasonOf(GetLastError()).c_str());
+    sayLine(ConsoleStream::Error, "Cannot install the service %s: %s", kServiceName,
+            reasonOf(GetLastError()).c_str());
     return 1;
   }
   bool replaced = false;
@@ -361,23 +361,23 @@ int installService(const GuardSettings& settings, const std::function<bool()>& c
                                     SERVICE_NO_CHANGE, wideLine.c_str(), nullptr, nullptr, nullptr,
                                     kAccount, L"", kDisplayName);
     if (!replaced) {
-      printLine(ConsoleStream::Error, "Cannot change the service %s: %s", kServiceName,
-                reasonOf(GetLastError()).c_str());
+      sayLine(ConsoleStream::Error, "Cannot change the service %s: %s", kServiceName,
+              reasonOf(GetLastError()).c_str());
       return 1;
     }
   } else if (service.handle == nullptr) {
-    printLine(ConsoleStream::Error, "Cannot install the service %s: %s", kServiceName,
-              reasonOf(GetLastError()).c_str());
+    sayLine(ConsoleStream::Error, "Cannot install the service %s: %s", kServiceName,
+            reasonOf(GetLastError()).c_str());
     return 1;
   }
   configureService(service.handle);
-  printLine(ConsoleStream::Output, "%s the service %s, which runs: %s",
-            replaced ? "Changed" : "Installed", kServiceName, line.c_str());
-  printLine(ConsoleStream::Output, "Its lines go to %s", narrow(log).c_str());
+  sayLine(ConsoleStream::Output, "%s the service %s, which runs: %s",
+          replaced ? "Changed" : "Installed", kServiceName, line.c_str());
+  sayLine(ConsoleStream::Output, "Its lines go to %s", narrow(log).c_str());
   if (replaced && running(service.handle)) {
-    printLine(ConsoleStream::Output,
-              "It runs as it did until it starts again: sc stop %s, then sc start %s", kServiceName,
-              kServiceName);
+    sayLine(ConsoleStream::Output,
+            "It runs as it did until it starts again: sc stop %s, then sc start %s", kServiceName,
+            kServiceName);
     return 0;
   }
   return firstStart(service.handle, log, replaced);
@@ -386,8 +386,8 @@ int installService(const GuardSettings& settings, const std::function<bool()>& c
 int removeService() {
   const Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (manager.handle == nullptr) {
-    printLine(ConsoleStream::Error, "Cannot remove the service %s: %s", kServiceName,
-              reasonOf(GetLastError()).c_str());
+    sayLine(ConsoleStream::Error, "Cannot remove the service %s: %s", kServiceName,
+            reasonOf(GetLastError()).c_str());
     return 1;
   }
   const Handle service(
@@ -395,10 +395,10 @@ int removeService() {
   if (service.handle == nullptr) {
     const DWORD code = GetLastError();
     if (code == ERROR_SERVICE_DOES_NOT_EXIST) {
-      printLine(ConsoleStream::Error, "No service %s is installed", kServiceName);
+      sayLine(ConsoleStream::Error, "No service %s is installed", kServiceName);
     } else {
-      printLine(ConsoleStream::Error, "Cannot remove the service %s: %s", kServiceName,
-                reasonOf(code).c_str());
+      sayLine(ConsoleStream::Error, "Cannot remove the service %s: %s", kServiceName,
+              reasonOf(code).c_str());
     }
     return 1;
   }
@@ -409,16 +409,15 @@ int removeService() {
     for (int waited = 0; waited < 100 && running(service.handle); ++waited) {
       Sleep(100);
     }
-    printLine(
-        ConsoleStream::Output,
-        running(service.handle) ? "The service %s did not stop yet" : "Stopped the service %s",
-        kServiceName);
+    sayLine(ConsoleStream::Output,
+            running(service.handle) ? "The service %s did not stop yet" : "Stopped the service %s",
+            kServiceName);
   }
   if (!DeleteService(service.handle)) {
-    printLine(ConsoleStream::Error, "Cannot remove the service %s: %s", kServiceName,
-              reasonOf(GetLastError()).c_str());
+    sayLine(ConsoleStream::Error, "Cannot remove the service %s: %s", kServiceName,
+            reasonOf(GetLastError()).c_str());
     return 1;
   }
-  printLine(ConsoleStream::Output, "Removed the service %s", kServiceName);
+  sayLine(ConsoleStream::Output, "Removed the service %s", kServiceName);
   return 0;
 }

@@ -48,7 +48,7 @@ bool readFrom(const char* text, std::uint32_t& from, bool wait) {
     case Lookup::NotAnAddress:
       break;
   }
-  printLine(ConsoleStream::Error, "Invalid address: %s", text);
+  sayLine(ConsoleStream::Error, "Invalid address: %s", text);
   return false;
 }
 
@@ -84,22 +84,22 @@ bool addressesUsable(const GuardSettings& settings, UdpSender& destination, std:
               [&destination] { return destination.lookUpAgain(); });
   }
   if (!destination.usable()) {
-    printLine(ConsoleStream::Error, "%s", destination.failure().c_str());
+    sayLine(ConsoleStream::Error, "%s", destination.failure().c_str());
     if (destination.needsBroadcast()) {
-      printLine(ConsoleStream::Error, "%s", kOneReceiver);
+      sayLine(ConsoleStream::Error, "%s", kOneReceiver);
     }
     return false;
   }
   if (destination.sendsToBroadcast()) {
-    printLine(ConsoleStream::Error, "Invalid address: %s", settings.destination);
-    printLine(ConsoleStream::Error, "%s", kOneReceiver);
+    sayLine(ConsoleStream::Error, "Invalid address: %s", settings.destination);
+    sayLine(ConsoleStream::Error, "%s", kOneReceiver);
     return false;
   }
   if (comesBack(settings, destination)) {
-    printLine(ConsoleStream::Error,
-              "Invalid address: %s: port %u there is the guard's own, so what it sends would "
-              "come back to it",
-              settings.destination, static_cast<unsigned>(settings.destinationPort));
+    sayLine(ConsoleStream::Error,
+            "Invalid address: %s: port %u there is the guard's own, so what it sends would "
+            "come back to it",
+            settings.destination, static_cast<unsigned>(settings.destinationPort));
     return false;
   }
   return true;
@@ -133,7 +133,7 @@ int guard(const GuardSettings& settings) {
   DatagramSocket socket;
   std::string why;
   if (!socket.bind(settings.listen, settings.port, why)) {
-    printLine(ConsoleStream::Error, "%s", why.c_str());
+    sayLine(ConsoleStream::Error, "%s", why.c_str());
     return 1;
   }
   // From here on a stop sends the failsafe frame before the guard ends.

@@ -73,7 +73,7 @@ Controller::Controller(Controller&& other) noexcept
       buttons_(other.buttons_),
       hats_(other.hats_),
       failing_(std::move(other.failing_)),
-      failingTold_(std::move(other.failingTold_)),
+      failingSaid_(std::move(other.failingSaid_)),
       waiting_(other.waiting_),
       name_(std::move(other.name_)),
       last_(std::move(other.last_)) {}
@@ -103,8 +103,8 @@ bool Controller::open(int index, bool tell) {
   joystick_ = SDL_JoystickOpen(index);
   if (joystick_ == nullptr) {
     if (tell) {
-      printLine(ConsoleStream::Error, "%s",
-                labelled(std::string("Failed to open joystick: ") + SDL_GetError()).c_str());
+      sayLine(ConsoleStream::Error, "%s",
+              labelled(std::string("Failed to open joystick: ") + SDL_GetError()).c_str());
     }
     return false;
   }
@@ -119,8 +119,8 @@ bool Controller::openGamepad(int index, bool tell) {
   controller_ = SDL_GameControllerOpen(index);
   if (controller_ == nullptr) {
     if (tell) {
-      printLine(ConsoleStream::Error, "%s",
-                labelled(std::string("Failed to open joystick: ") + SDL_GetError()).c_str());
+      sayLine(ConsoleStream::Error, "%s",
+              labelled(std::string("Failed to open joystick: ") + SDL_GetError()).c_str());
     }
     return false;
   }
@@ -147,19 +147,19 @@ bool Controller::openGamepad(int index, bool tell) {
   return true;
 }
 
-void Controller::describe(bool first, ControllerInputs& inputs) {
+void Controller::sayOpened(bool first, ControllerInputs& inputs) {
   const char* name = SDL_JoystickName(joystick_);
   name_ = name != nullptr ? name : kUnnamedJoystick;
   waiting_ = Waiting::No;
-  printLine(ConsoleStream::Output, "%s", labelled("Opened joystick: " + name_).c_str());
+  sayLine(ConsoleStream::Output, "%s", labelled("Opened joystick: " + name_).c_str());
 
   // Asked one after another, in the order the line shows them.
   const int axes = SDL_JoystickNumAxes(joystick_);
   const int buttons = SDL_JoystickNumButtons(joystick_);
   const int balls = SDL_JoystickNumBalls(joystick_);
   const int hats = SDL_JoystickNumHats(joystick_);
-  printLine(ConsoleStream::Output, "Axes: %d, Buttons: %d, Balls: %d, Hats: %d", axes, buttons,
-            balls, hats);
+  sayLine(ConsoleStream::Output, "Axes: %d, Buttons: %d, Balls: %d, Hats: %d", axes, buttons, balls,
+          hats);
   const bool gamepad = controller_ != nullptr;
   const bool hatsInFrame = first && choice_.hats && !gamepad;
   if (hatsInFrame) {
@@ -209,13 +209,13 @@ void Controller::placeHats(int axes, int hats) {
   for (int hat = 0; hat < hats; ++hat) {
     const int channel = hatChannel(axes, hat);
     if (channel >= 0) {
-      printLine(ConsoleStream::Output, "Hat %d of %d on channels %d and %d", hat + 1, hats, channel,
-                channel + 1);
+      sayLine(ConsoleStream::Output, "Hat %d of %d on channels %d and %d", hat + 1, hats, channel,
+              channel + 1);
     } else if (hatHasOneChannel(axes, hat)) {
-      printLine(ConsoleStream::Output, "Hat %d of %d needs two free axis channels, and one is",
-                hat + 1, hats);
+      sayLine(ConsoleStream::Output, "Hat %d of %d needs two free axis channels, and one is",
+              hat + 1, hats);
     } else {
-      printLine(ConsoleStream::Output, "Hat %d of %d has no free axis channels", hat + 1, hats);
+      sayLine(ConsoleStream::Output, "Hat %d of %d has no free axis channels", hat + 1, hats);
     }
   }
 }
@@ -261,8 +261,8 @@ void Controller::close() {
 }
 
 void Controller::lose(ControllerInputs& inputs) {
-  printLine(ConsoleStream::Output, "%s; its channels are centred",
-            labelled("Lost joystick: " + name_).c_str());
+  sayLine(ConsoleStream::Output, "%s; its channels are centred",
+          labelled("Lost joystick: " + name_).c_str());
   close();
   waiting_ = Waiting::No;
   ControllerInputs rest;
@@ -279,11 +279,11 @@ void Controller::failedToOpen(const char* name) {
 
 void Controller::sayWaiting() {
   if (!failing_.empty()) {
-    if (waiting_ != Waiting::ForOpen || failingTold_ != failing_) {
-      printLine(ConsoleStream::Output, "%s",
-                labelled("Trying again to open joystick: " + failing_).c_str());
+    if (waiting_ != Waiting::ForOpen || failingSaid_ != failing_) {
+      sayLine(ConsoleStream::Output, "%s",
+              labelled("Trying again to open joystick: " + failing_).c_str());
       waiting_ = Waiting::ForOpen;
-      failingTold_ = failing_;
+      failingSaid_ = failing_;
     }
     return;
   }
@@ -294,15 +294,15 @@ void Controller::sayWaiting() {
       choice_.device != nullptr
           ? std::string("Waiting for a joystick that matches: ") + choice_.device
           : std::string("Waiting for a joystick to be plugged in");
-  printLine(ConsoleStream::Output, "%s", labelled(said).c_str());
+  sayLine(ConsoleStream::Output, "%s", labelled(said).c_str());
   waiting_ = Waiting::ForPlug;
 }
 
 void Controller::sayNoMapping(const char* name) const {
-  printLine(ConsoleStream::Error, "%s",
-            labelled(std::string("No gamepad mapping for: ") +
-                     (name != nullptr ? name : kUnnamedJoystick))
-                .c_str());
+  sayLine(ConsoleStream::Error, "%s",
+          labelled(std::string("No gamepad mapping for: ") +
+                   (name != nullptr ? name : kUnnamedJoystick))
+              .c_str());
 }
 
 std::string Controller::labelled(const std::string& text) const {

@@ -35,7 +35,7 @@ class Controller {
   bool open(int index, bool tell);
   // Says what was opened, and sets the inputs at rest with what it has: first, the controller
   // whose inputs the frame's layout reads (and, with --hats, whose hats it places).
-  void describe(bool first, ControllerInputs& inputs);
+  void sayOpened(bool first, ControllerInputs& inputs);
   void sample(ControllerInputs& inputs) const;
   void close();
   // An optional controller gone: said, closed, its inputs at rest and none; what a profile
@@ -68,7 +68,7 @@ class Controller {
   int buttons_ = 0;
   int hats_ = 0;
   std::string failing_;      // the first device that failed to open in the last look, or ""
-  std::string failingTold_;  // the one the last "Trying again" line named
+  std::string failingSaid_;  // the one the last "Trying again" line named
   Waiting waiting_ = Waiting::No;
   std::string name_;
   std::string last_;  // the last controller opened here: its GUID, name and serial number

@@ -61,41 +61,41 @@ bool loadGamepadMappings(const char* path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(file, error);
   if (error) {
-    printLine(ConsoleStream::Error, "%s %s: cannot open (%s)", kFailed, path,
-              error.message().c_str());
+    sayLine(ConsoleStream::Error, "%s %s: cannot open (%s)", kFailed, path,
+            error.message().c_str());
     return false;
   }
   if (std::filesystem::is_directory(status)) {
-    printLine(ConsoleStream::Error, "%s %s: is a directory", kFailed, path);
+    sayLine(ConsoleStream::Error, "%s %s: is a directory", kFailed, path);
     return false;
   }
   errno = 0;
   std::ifstream stream(file, std::ios::binary);
   if (!stream) {
-    printLine(ConsoleStream::Error, "%s %s: cannot open (%s)", kFailed, path,
-              std::strerror(errno != 0 ? errno : EACCES));
+    sayLine(ConsoleStream::Error, "%s %s: cannot open (%s)", kFailed, path,
+            std::strerror(errno != 0 ? errno : EACCES));
     return false;
   }
   const std::string text((std::istreambuf_iterator<char>(stream)),
                          std::istreambuf_iterator<char>());
   if (stream.bad()) {
-    printLine(ConsoleStream::Error, "%s %s: cannot read (%s)", kFailed, path,
-              std::strerror(errno != 0 ? errno : EIO));
+    sayLine(ConsoleStream::Error, "%s %s: cannot read (%s)", kFailed, path,
+            std::strerror(errno != 0 ? errno : EIO));
     return false;
   }
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    printLine(ConsoleStream::Error, "%s %s: cannot read (%s)", kFailed, path, std::strerror(EFBIG));
+    sayLine(ConsoleStream::Error, "%s %s: cannot read (%s)", kFailed, path, std::strerror(EFBIG));
     return false;
   }
   const char* const platform = SDL_GetPlatform();
   if (mappingsFor(text.data(), text.size(), platform) == 0) {
-    printLine(ConsoleStream::Error, "%s %s: holds no gamepad mapping for %s", kFailed, path,
-              platform);
+    sayLine(ConsoleStream::Error, "%s %s: holds no gamepad mapping for %s", kFailed, path,
+            platform);
     return false;
   }
   SDL_RWops* const memory = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
   if (SDL_GameControllerAddMappingsFromRW(memory, 1) < 0) {
-    printLine(ConsoleStream::Error, "%s %s: %s", kFailed, path, SDL_GetError());
+    sayLine(ConsoleStream::Error, "%s %s: %s", kFailed, path, SDL_GetError());
     return false;
   }
   return true;

@@ -55,10 +55,10 @@ bool JoystickReader::open(const std::vector<JoystickChoice>& choices) {
   }
   const int count = SDL_NumJoysticks();
   if (count < 1) {
-    printLine(ConsoleStream::Error, "No joysticks found");
+    sayLine(ConsoleStream::Error, "No joysticks found");
     return false;
   }
-  printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
+  sayLine(ConsoleStream::Output, "Found %d joystick(s)", count);
   for (std::size_t at = 0; at < controllers_.size(); ++at) {
     Controller& controller = controllers_[at];
     int index = 0;
@@ -70,10 +70,10 @@ bool JoystickReader::open(const std::vector<JoystickChoice>& choices) {
       const std::string none =
           controller.labelled(std::string("No joystick matches: ") + controller.choice().device);
       if (!optional) {
-        printLine(ConsoleStream::Error, "%s", none.c_str());
+        sayLine(ConsoleStream::Error, "%s", none.c_str());
         return false;
       }
-      printLine(ConsoleStream::Output, "%s; its channels are centred", none.c_str());
+      sayLine(ConsoleStream::Output, "%s; its channels are centred", none.c_str());
       anyLost_ = true;
       continue;
     }
@@ -84,7 +84,7 @@ bool JoystickReader::open(const std::vector<JoystickChoice>& choices) {
       anyLost_ = true;
       continue;
     }
-    controller.describe(at == 0, inputs_[at]);
+    controller.sayOpened(at == 0, inputs_[at]);
   }
   return true;
 }
@@ -124,11 +124,11 @@ bool JoystickReader::tryToOpen(Controller& controller, int count) {
     }
     const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
     const std::string device = model + "|" + orEmpty(SDL_JoystickPathForIndex(index));
-    const bool told = failures_.told(instance, device);
-    if (controller.open(index, !told)) {
+    const bool said = failures_.said(instance, device);
+    if (controller.open(index, !said)) {
       return true;
     }
-    if (!told) {
+    if (!said) {
       failures_.remember(instance, device);  // said once, tried again every look
     }
     controller.failedToOpen(name);
@@ -152,11 +152,11 @@ bool JoystickReader::openMissing() {
   if (!opened) {
     return false;
   }
-  printLine(ConsoleStream::Output, "Found %d joystick(s)", count);
+  sayLine(ConsoleStream::Output, "Found %d joystick(s)", count);
   bool missing = false;
   for (std::size_t at = 0; at < controllers_.size(); ++at) {
     if (openedNow[at]) {
-      controllers_[at].describe(at == 0, inputs_[at]);
+      controllers_[at].sayOpened(at == 0, inputs_[at]);
     }
     missing = missing || !controllers_[at].isOpen();
   }
@@ -178,8 +178,8 @@ bool JoystickReader::look() {
     // anew. A start that fails is said once, and tried again at the next fresh start.
     sdl_.quit();
     failures_.freshStart();
-    const bool started = startSdl(!restartFailureTold_);
-    restartFailureTold_ = restartFailureTold_ || !started;
+    const bool started = startSdl(!restartFailureSaid_);
+    restartFailureSaid_ = restartFailureSaid_ || !started;
     freshStartAt_ = now + freshStartMs_;
   }
   if (sdl_.running()) {
@@ -234,7 +234,7 @@ bool JoystickReader::list(const std::vector<JoystickChoice>& choices, std::vecto
   controllers_.front().readAsGamepad(gamepadLayout);
   const int count = SDL_NumJoysticks();
   if (count < 1) {
-    printLine(ConsoleStream::Error, "No joysticks found");
+    sayLine(ConsoleStream::Error, "No joysticks found");
     return false;
   }
   for (int index = 0; index < count; ++index) {
@@ -256,10 +256,10 @@ bool JoystickReader::list(const std::vector<JoystickChoice>& choices, std::vecto
       const char* mappingName = SDL_GameControllerNameForIndex(index);
       mapping = mappingName != nullptr ? mappingName : kUnnamedJoystick;
     }
-    printLine(ConsoleStream::Output,
-              "%d: %s | path %s | guid %s | axes %d, buttons %d, hats %d | gamepad %s", index,
-              name != nullptr ? name : kUnnamedJoystick, path != nullptr ? path : "-", guid.text,
-              axes, buttons, hats, mapping);
+    sayLine(ConsoleStream::Output,
+            "%d: %s | path %s | guid %s | axes %d, buttons %d, hats %d | gamepad %s", index,
+            name != nullptr ? name : kUnnamedJoystick, path != nullptr ? path : "-", guid.text,
+            axes, buttons, hats, mapping);
   }
   // Which device each controller would open, in order, none taking one an earlier one took.
   matched.assign(controllers_.size(), -1);

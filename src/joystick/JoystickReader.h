@@ -101,7 +101,7 @@ class JoystickReader {
   std::vector<ControllerInputs> inputs_ = std::vector<ControllerInputs>(1);
   bool waiting_ = false;     // the last look found a controller missing
   Uint64 freshStartAt_ = 0;  // while it waits, when SDL starts afresh next, in SDL's ticks
-  bool restartFailureTold_ = false;
+  bool restartFailureSaid_ = false;
   bool keepLooking_ = false;
   bool anyLost_ = false;                 // an optional controller is not open
   Uint64 nextLostLook_ = 0;              // when read() looks for it next, in SDL's ticks

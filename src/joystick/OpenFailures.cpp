@@ -8,7 +8,7 @@ void OpenFailures::startLook() {
   }
 }
 
-bool OpenFailures::told(SDL_JoystickID instance, const std::string& device) {
+bool OpenFailures::said(SDL_JoystickID instance, const std::string& device) {
   for (Failed& failed : failed_) {
     // A fresh start of SDL gives every device a new instance: the first look after it knows a
     // device that failed by what it is.

@@ -14,7 +14,7 @@ class OpenFailures {
   void startLook();
   // Whether the device (its instance, and what it is: its GUID, name and path) failed before and
   // was said; it is seen in this look.
-  bool told(SDL_JoystickID instance, const std::string& device);
+  bool said(SDL_JoystickID instance, const std::string& device);
   void remember(SDL_JoystickID instance, const std::string& device);
   void endLook();
   // SDL started afresh: every device has a new instance, and is known by what it is at the next

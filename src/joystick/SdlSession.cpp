@@ -21,7 +21,7 @@ bool SdlSession::start(bool gamepads, const char* mappings, bool tell) {
   gamepads = gamepads || mappings != nullptr;
   if (SDL_Init(gamepads ? SDL_INIT_GAMECONTROLLER : SDL_INIT_JOYSTICK) < 0) {
     if (tell) {
-      printLine(ConsoleStream::Error, "SDL initialization failed: %s", SDL_GetError());
+      sayLine(ConsoleStream::Error, "SDL initialization failed: %s", SDL_GetError());
     }
     running_ = false;
     return false;

@@ -65,7 +65,7 @@ Heartbeat readHeartbeat(const MavlinkMessage& message) {
   return heartbeat;
 }
 
-void describeType(std::uint8_t type, char* text, std::size_t size) {
+void typeName(std::uint8_t type, char* text, std::size_t size) {
   // MAV_TYPE, as the common set names them.
   static constexpr const char* kNames[] = {"generic",
                                            "fixed wing",
@@ -118,7 +118,7 @@ void describeType(std::uint8_t type, char* text, std::size_t size) {
   }
 }
 
-void describeAutopilot(std::uint8_t autopilot, char* text, std::size_t size) {
+void autopilotName(std::uint8_t autopilot, char* text, std::size_t size) {
   switch (autopilot) {
     case 3:
       std::snprintf(text, size, "ArduPilot");

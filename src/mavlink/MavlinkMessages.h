@@ -45,8 +45,8 @@ void writeHeartbeat(const Heartbeat& heartbeat, unsigned char (&payload)[kHeartb
 Heartbeat readHeartbeat(const MavlinkMessage& message);
 // The words for a vehicle's type and autopilot ("quadrotor", "ArduPilot"); "type <n>" and
 // "autopilot <n>" for those without, in text of at least 16 bytes.
-void describeType(std::uint8_t type, char* text, std::size_t size);
-void describeAutopilot(std::uint8_t autopilot, char* text, std::size_t size);
+void typeName(std::uint8_t type, char* text, std::size_t size);
+void autopilotName(std::uint8_t autopilot, char* text, std::size_t size);
 
 // RC_CHANNELS_OVERRIDE: chan1..chan18 and the target. Channels 1-8 take 65535 to leave a channel
 // alone and 0 to release it to the vehicle's own radio; channels 9-18 take 0 (or 65535) to leave

@@ -48,8 +48,8 @@ bool parseMonitorCommandLine(int argc, char* argv[], MonitorSettings& settings) 
   }
   const int first = options.firstPlain();
   if (argc - first > 1) {
-    printLine(ConsoleStream::Error, "Usage: %s %s", settings.program, kHelp.usage);
-    OptionParser::tellMisplaced(options.misplacedOption(argc, argv));
+    sayLine(ConsoleStream::Error, "Usage: %s %s", settings.program, kHelp.usage);
+    OptionParser::sayMisplaced(options.misplacedOption(argc, argv));
     return false;
   }
   if (argc - first == 1) {

@@ -64,7 +64,7 @@ bool PlainView::write(const char* lines, std::size_t size) {
     return false;
   }
   if (!failureSaid_) {
-    printLine(ConsoleStream::Error, "Cannot write to standard output: %s", std::strerror(errno));
+    sayLine(ConsoleStream::Error, "Cannot write to standard output: %s", std::strerror(errno));
     failureSaid_ = true;
   }
   return true;

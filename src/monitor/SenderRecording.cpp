@@ -3,10 +3,10 @@
 #include "console/Console.h"
 #include "monitor/Sources.h"
 
-void SenderRecording::tellCut() {
-  printLine(ConsoleStream::Error, "Recording %s cut short: %s", path_,
-            recorder_->cutReason().c_str());
-  cutTold_ = true;
+void SenderRecording::sayCut() {
+  sayLine(ConsoleStream::Error, "Recording %s cut short: %s", path_,
+          recorder_->cutReason().c_str());
+  cutSaid_ = true;
 }
 
 bool SenderRecording::finish() {
@@ -14,28 +14,28 @@ bool SenderRecording::finish() {
     return true;
   }
   const bool complete = recorder_->finish();
-  if (!complete && !cutTold_) {
-    tellCut();
+  if (!complete && !cutSaid_) {
+    sayCut();
   }
   const char* const path = path_;
   if (otherSenders_ > 0) {
     char sender[kSourceTextSize];
     sourceText(sender_, sender);
-    printLine(ConsoleStream::Error, "Left out of %s: %llu frame(s) from senders other than %s",
-              path, static_cast<unsigned long long>(otherSenders_), sender);
+    sayLine(ConsoleStream::Error, "Left out of %s: %llu frame(s) from senders other than %s", path,
+            static_cast<unsigned long long>(otherSenders_), sender);
   }
   if (otherCounts_ > 0) {
-    printLine(ConsoleStream::Error,
-              "Left out of %s: %llu frame(s) of %d channels, as it takes frames of %d "
-              "(--channels)",
-              path, static_cast<unsigned long long>(otherCounts_), otherChannels_, channels_);
+    sayLine(ConsoleStream::Error,
+            "Left out of %s: %llu frame(s) of %d channels, as it takes frames of %d "
+            "(--channels)",
+            path, static_cast<unsigned long long>(otherCounts_), otherChannels_, channels_);
   }
   if (outOfRange_ > 0) {
-    printLine(ConsoleStream::Error, "Left out of %s: %llu frame(s) with values outside 1000..2000",
-              path, static_cast<unsigned long long>(outOfRange_));
+    sayLine(ConsoleStream::Error, "Left out of %s: %llu frame(s) with values outside 1000..2000",
+            path, static_cast<unsigned long long>(outOfRange_));
   }
   if (!recorder_->kept()) {
-    printLine(ConsoleStream::Output, "Recording %s holds no frame, and is not kept", path);
+    sayLine(ConsoleStream::Output, "Recording %s holds no frame, and is not kept", path);
   }
   return complete;
 }

@@ -16,8 +16,8 @@ class SenderRecording {
  public:
   // recorder is open, or null for a monitor that records nothing; path names it in the lines;
   // channels is the count a frame has, as the monitor takes them.
-  SenderRecording(Recorder* recorder, const char* path, int channels, bool tellAtOnce)
-      : recorder_(recorder), path_(path), channels_(channels), tellAtOnce_(tellAtOnce) {}
+  SenderRecording(Recorder* recorder, const char* path, int channels, bool sayAtOnce)
+      : recorder_(recorder), path_(path), channels_(channels), sayAtOnce_(sayAtOnce) {}
   SenderRecording(const SenderRecording&) = delete;
   SenderRecording& operator=(const SenderRecording&) = delete;
 
@@ -47,8 +47,8 @@ class SenderRecording {
       ++outOfRange_;
     } else {
       recorder_->record(datagram.arrival, decoded.channels.data());
-      if (tellAtOnce_ && !cutTold_ && recorder_->cut()) {
-        tellCut();
+      if (sayAtOnce_ && !cutSaid_ && recorder_->cut()) {
+        sayCut();
       }
     }
   }
@@ -58,15 +58,15 @@ class SenderRecording {
   bool finish();
 
  private:
-  void tellCut();
+  void sayCut();
 
   Recorder* const recorder_;
   const char* path_;
   const int channels_;
-  const bool tellAtOnce_;
+  const bool sayAtOnce_;
   std::uint64_t otherCounts_ = 0;  // frames of another channel count
   int otherChannels_ = 0;          // the latest such count
-  bool cutTold_ = false;
+  bool cutSaid_ = false;
   bool heard_ = false;  // sender_ is the one recorded, by address and port (SenderId)
   SenderId sender_;
   std::uint64_t otherSenders_ = 0;

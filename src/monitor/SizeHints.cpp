@@ -14,6 +14,6 @@ void SizeHints::say(std::size_t size) {
   const std::size_t at = static_cast<std::size_t>(channels / 8);
   if (channels != 0 && !said_[at]) {
     said_[at] = true;
-    printLine(ConsoleStream::Error, "%s", sizeHint(channels).c_str());
+    sayLine(ConsoleStream::Error, "%s", sizeHint(channels).c_str());
   }
 }

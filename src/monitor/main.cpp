@@ -44,7 +44,7 @@ int run(int argc, char* argv[], Requests& requests) {
   DatagramSocket socket;
   std::string why;
   if (!socket.bind(address, port, why)) {
-    printLine(ConsoleStream::Error, "%s", why.c_str());
+    sayLine(ConsoleStream::Error, "%s", why.c_str());
     return 1;
   }
   std::string reason;
@@ -52,7 +52,7 @@ int run(int argc, char* argv[], Requests& requests) {
   // On a screen, a cut recording is said once the screen is given back.
   Recorder recorder;
   if (recordPath != nullptr && !recorder.open(recordPath, channels, why)) {
-    printLine(ConsoleStream::Error, "Cannot record to %s: %s", recordPath, why.c_str());
+    sayLine(ConsoleStream::Error, "Cannot record to %s: %s", recordPath, why.c_str());
     return 1;
   }
   SenderRecording recording(recordPath != nullptr ? &recorder : nullptr, recordPath, channels,
@@ -64,8 +64,8 @@ int run(int argc, char* argv[], Requests& requests) {
       PlainView(socket, channels, requests, recording, mavlink).run();
       break;
     case Terminal::Screen::Unable:
-      printLine(ConsoleStream::Error, "No screen on this terminal (%s): one line per datagram",
-                reason.c_str());
+      sayLine(ConsoleStream::Error, "No screen on this terminal (%s): one line per datagram",
+              reason.c_str());
       PlainView(socket, channels, requests, recording, mavlink).run();
       break;
     case Terminal::Screen::Yes:

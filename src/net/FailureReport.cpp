@@ -10,41 +10,40 @@ void FailureReport::failed(int code) {
   failing_ = true;
   lastCode_ = code;
   // A fresh failure is said in full where the limit allows; the limit counts it otherwise.
-  if (fresh && limit_.full(now)) {
-    tellUntold(now);  // the earlier failures come first
+  if (fresh && limit_.admit(now)) {
+    sayUnsaid(now);  // the earlier failures come first
     if (code != 0) {
-      printLine(ConsoleStream::Error, "Send failed: %d", code);
+      sayLine(ConsoleStream::Error, "Send failed: %d", code);
     }
-    printLine(ConsoleStream::Error, "Failed to send UDP packet");
+    sayLine(ConsoleStream::Error, "Failed to send UDP packet");
     return;
   }
   if (!fresh) {
     limit_.count();
   }
-  untoldCode_ = code;
+  unsaidCode_ = code;
   if (limit_.countDue(now)) {
-    tellUntold(now);
+    sayUnsaid(now);
   }
 }
 
-void FailureReport::passedWithUntold() {
+void FailureReport::passedWithUnsaid() {
   const Clock::time_point now = now_();
   if (limit_.countDue(now)) {
-    tellUntold(now);
+    sayUnsaid(now);
   }
 }
 
-void FailureReport::tellUntold(Clock::time_point now) {
-  if (limit_.untold() == 0) {
+void FailureReport::sayUnsaid(Clock::time_point now) {
+  if (limit_.unsaid() == 0) {
     return;
   }
-  const std::uint64_t untold = limit_.takeCount(now);
-  const char* const times = untold == 1 ? "time" : "times";
-  if (untoldCode_ != 0) {
-    printLine(ConsoleStream::Error,
-              "Failed to send UDP packet %" PRIu64 " more %s (Send failed: %d)", untold, times,
-              untoldCode_);
+  const std::uint64_t unsaid = limit_.takeCount(now);
+  const char* const times = unsaid == 1 ? "time" : "times";
+  if (unsaidCode_ != 0) {
+    sayLine(ConsoleStream::Error, "Failed to send UDP packet %" PRIu64 " more %s (Send failed: %d)",
+            unsaid, times, unsaidCode_);
   } else {
-    printLine(ConsoleStream::Error, "Failed to send UDP packet %" PRIu64 " more %s", untold, times);
+    sayLine(ConsoleStream::Error, "Failed to send UDP packet %" PRIu64 " more %s", unsaid, times);
   }
 }

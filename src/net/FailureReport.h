@@ -29,23 +29,23 @@ class FailureReport {
   void failed(int code);
   void passed() {
     failing_ = false;
-    if (limit_.untold() > 0) {
-      passedWithUntold();
+    if (limit_.unsaid() > 0) {
+      passedWithUnsaid();
     }
   }
   void finish() {
-    if (limit_.untold() > 0) {
-      tellUntold(now_());
+    if (limit_.unsaid() > 0) {
+      sayUnsaid(now_());
     }
   }
 
  private:
-  void passedWithUntold();
-  void tellUntold(Clock::time_point now);
+  void passedWithUnsaid();
+  void sayUnsaid(Clock::time_point now);
 
   const Now now_;
   bool failing_ = false;  // the last pass failed, with lastCode_
   int lastCode_ = 0;
-  int untoldCode_ = 0;  // the latest code of the failures counted and not yet told
+  int unsaidCode_ = 0;  // the latest code of the failures counted and not yet told
   LineLimit limit_;
 };

@@ -47,15 +47,7 @@ bool lookUpName(const char* name, std::uint32_t& address, const char*& why) {
   return true;
 }
 
-SocketAddress socketAddress(std::uint32_t address, std::uint16_t port) {
-  sockaddr_in record{};
-  record.sin_family = AF_INET;
-  record.sin_port = htons(port);
-  record.sin_addr.s_addr = address;
-  SocketAddress made{};
-  std::memcpy(made.bytes, &record, sizeof record);
-  return made;
-}
+#include "net/SocketAddress.inc"
 
 bool allowBroadcast(SocketHandle socket) {
   const int on = 1;

@@ -5,7 +5,7 @@
 #include "console/Console.h"
 
 void awaitName(const char* name, const char* why, const std::function<bool()>& lookUp) {
-  printLine(ConsoleStream::Output, "Waiting for %s to resolve (%s)", name, why);
+  sayLine(ConsoleStream::Output, "Waiting for %s to resolve (%s)", name, why);
   while (!lookUp()) {
     std::this_thread::sleep_for(kLookUpAgain);
   }

@@ -52,9 +52,9 @@ bool OptionParser::relationsHold() const {
     if (anyGiven != relation.excludes) {
       continue;
     }
-    printLine(ConsoleStream::Error, "Option %s %s %s%s%s", relation.name,
-              relation.excludes ? "does not go with" : "goes with", relation.others.front(),
-              relation.why != nullptr ? ", " : "", relation.why != nullptr ? relation.why : "");
+    sayLine(ConsoleStream::Error, "Option %s %s %s%s%s", relation.name,
+            relation.excludes ? "does not go with" : "goes with", relation.others.front(),
+            relation.why != nullptr ? ", " : "", relation.why != nullptr ? relation.why : "");
     return false;
   }
   return true;
@@ -104,13 +104,13 @@ bool OptionParser::take(const Option& option, const char* argument, const char* 
     return true;
   }
   if (*text == '\0' && option.words == nullptr) {
-    printLine(ConsoleStream::Error, "Option %s needs a value", option.name);
+    sayLine(ConsoleStream::Error, "Option %s needs a value", option.name);
     return false;
   }
   for (const Given& before : given_) {
     if (std::strcmp(before.name, option.name) == 0) {
       // Which one counts would be a guess: the user says.
-      printLine(ConsoleStream::Error, "Option %s is given twice: it takes one value", option.name);
+      sayLine(ConsoleStream::Error, "Option %s is given twice: it takes one value", option.name);
       return false;
     }
   }
@@ -141,8 +141,8 @@ OptionParser::Outcome OptionParser::parse(int argc, char* argv[]) {
     const char* text = nullptr;  // the value, for an option that takes one
     const Option* known = read(i, argc, argv, text);
     if (known == nullptr) {
-      printLine(ConsoleStream::Error, "Unknown option: %s", argument);
-      printLine(ConsoleStream::Error, "Usage: %s %s", program_, usage_);
+      sayLine(ConsoleStream::Error, "Unknown option: %s", argument);
+      sayLine(ConsoleStream::Error, "Usage: %s %s", program_, usage_);
       return Outcome::Refused;
     }
     lastAlone_ = nullptr;
@@ -197,7 +197,7 @@ const char* OptionParser::misplacedOption(int argc, char* argv[]) const {
   return nullptr;
 }
 
-void OptionParser::tellNoValue(int argc, char* argv[], const char* firstPlainIs) const {
+void OptionParser::sayNoValue(int argc, char* argv[], const char* firstPlainIs) const {
   if (lastAlone_ == nullptr || endedByDoubleDash_ || firstPlain_ >= argc) {
     return;
   }
@@ -214,12 +214,12 @@ void OptionParser::tellNoValue(int argc, char* argv[], const char* firstPlainIs)
     }
     used += static_cast<std::size_t>(wrote);
   }
-  printLine(ConsoleStream::Error, "Option %s takes only %s after it: %s is read as %s",
-            lastAlone_->name, words, argv[firstPlain_], firstPlainIs);
+  sayLine(ConsoleStream::Error, "Option %s takes only %s after it: %s is read as %s",
+          lastAlone_->name, words, argv[firstPlain_], firstPlainIs);
 }
 
-void OptionParser::tellMisplaced(const char* option) {
+void OptionParser::sayMisplaced(const char* option) {
   if (option != nullptr) {
-    printLine(ConsoleStream::Error, "Options come before the address: %s", option);
+    sayLine(ConsoleStream::Error, "Options come before the address: %s", option);
   }
 }

@@ -68,12 +68,12 @@ class OptionParser {
   // and after a lone "--", which makes every argument after it plain.
   const char* misplacedOption(int argc, char* argv[]) const;
   // Says where options go, after the line about what went wrong; nothing for null.
-  static void tellMisplaced(const char* option);
+  static void sayMisplaced(const char* option);
   // After parse(), with too many plain arguments: when the last option was one whose value may be
   // left out, given alone, and a plain argument follows it, says which values it takes and what
   // that argument is read as instead (firstPlainIs: "the address"), for "--mavlink manaul ...";
   // nothing otherwise.
-  void tellNoValue(int argc, char* argv[], const char* firstPlainIs) const;
+  void sayNoValue(int argc, char* argv[], const char* firstPlainIs) const;
 
  private:
   struct Option {

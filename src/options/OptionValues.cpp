@@ -39,7 +39,7 @@ bool readChannelCount(const char* text, int& channels) {
 
 bool takePort(const char* text, std::uint16_t& port) {
   if (text != nullptr && !readPort(text, port)) {
-    printLine(ConsoleStream::Error, "Invalid port: %s", text);
+    sayLine(ConsoleStream::Error, "Invalid port: %s", text);
     return false;
   }
   return true;
@@ -47,7 +47,7 @@ bool takePort(const char* text, std::uint16_t& port) {
 
 bool takeChannelCount(const char* text, int& channels) {
   if (text != nullptr && !readChannelCount(text, channels)) {
-    printLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", text);
+    sayLine(ConsoleStream::Error, "Invalid channel count: %s (8, 16 or 24)", text);
     return false;
   }
   return true;
@@ -57,7 +57,7 @@ namespace {
 
 bool sayLog(bool can, const char* path, const std::string& why) {
   if (!can) {
-    printLine(ConsoleStream::Error, "Cannot write the log %s: %s", path, why.c_str());
+    sayLine(ConsoleStream::Error, "Cannot write the log %s: %s", path, why.c_str());
   }
   return can;
 }
@@ -75,6 +75,6 @@ bool checkLog(const char* path) {
 }
 
 int sayWindowsOnly(const char* option, const char* onLinux) {
-  printLine(ConsoleStream::Error, "Option %s is for Windows: on Linux %s", option, onLinux);
+  sayLine(ConsoleStream::Error, "Option %s is for Windows: on Linux %s", option, onLinux);
   return 1;
 }

@@ -95,18 +95,17 @@ bool readMavlink(const ValueTexts& texts, Settings& settings) {
   const char* message = texts.mavlink;
   choice.message = *message == '\0' ? &defaultFrameMessage() : frameMessageOf(message);
   if (choice.message == nullptr) {
-    printLine(ConsoleStream::Error, "Unknown MAVLink message: %s (%s)", message,
-              frameMessageWords());
+    sayLine(ConsoleStream::Error, "Unknown MAVLink message: %s (%s)", message, frameMessageWords());
     return false;
   }
   if (texts.mavlinkId != nullptr && !readMavlinkIds(texts.mavlinkId, 1, choice.own)) {
-    printLine(ConsoleStream::Error, "Invalid MAVLink id: %s (SYS/COMP, each 1 to 255)",
-              texts.mavlinkId);
+    sayLine(ConsoleStream::Error, "Invalid MAVLink id: %s (SYS/COMP, each 1 to 255)",
+            texts.mavlinkId);
     return false;
   }
   if (texts.mavlinkTarget != nullptr && !readMavlinkIds(texts.mavlinkTarget, 0, choice.target)) {
-    printLine(ConsoleStream::Error, "Invalid MAVLink target: %s (SYS/COMP, each 0 to 255)",
-              texts.mavlinkTarget);
+    sayLine(ConsoleStream::Error, "Invalid MAVLink target: %s (SYS/COMP, each 0 to 255)",
+            texts.mavlinkTarget);
     return false;
   }
   choice.targetGiven = texts.mavlinkTarget != nullptr;
@@ -128,19 +127,19 @@ bool readValues(const ValueTexts& texts, Settings& settings) {
   std::string why;
   if (texts.failsafe != nullptr &&
       !readFailsafe(texts.failsafe, settings.channels, settings.failsafe, why)) {
-    printLine(ConsoleStream::Error, "Invalid failsafe: %s (%s)", texts.failsafe, why.c_str());
+    sayLine(ConsoleStream::Error, "Invalid failsafe: %s (%s)", texts.failsafe, why.c_str());
     return false;
   }
   if (texts.safeStart != nullptr &&
       !readSafeStart(texts.safeStart, settings.channels, settings.safeStart, why)) {
-    printLine(ConsoleStream::Error, "Invalid safe start: %s (%s)", texts.safeStart, why.c_str());
+    sayLine(ConsoleStream::Error, "Invalid safe start: %s (%s)", texts.safeStart, why.c_str());
     return false;
   }
   if (!readMavlink(texts, settings)) {
     return false;
   }
   if (settings.failsafe.mode == Failsafe::Mode::Hold && !settings.reconnect) {
-    printLine(ConsoleStream::Error, "Option --failsafe hold goes with --reconnect");
+    sayLine(ConsoleStream::Error, "Option --failsafe hold goes with --reconnect");
     return false;
   }
   return true;
@@ -153,9 +152,9 @@ bool readPlain(const OptionParser& options, int argc, char* argv[], Settings& se
   const int plain = argc < 1 ? 3 : argc - first;
   settings.misplacedOption = options.misplacedOption(argc, argv);
   if (plain > 2) {
-    printLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", settings.program);
-    options.tellNoValue(argc, argv, "the address");
-    OptionParser::tellMisplaced(settings.misplacedOption);
+    sayLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", settings.program);
+    options.sayNoValue(argc, argv, "the address");
+    OptionParser::sayMisplaced(settings.misplacedOption);
     return false;
   }
   if (plain >= 1) {

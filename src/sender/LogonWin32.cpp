@@ -56,14 +56,13 @@ int installLogon(const Settings& settings, const std::function<bool()>& checked)
     RegCloseKey(key);
   }
   if (code != ERROR_SUCCESS) {
-    printLine(ConsoleStream::Error, "Cannot register the start at logon: %s",
-              reasonOf(code).c_str());
+    sayLine(ConsoleStream::Error, "Cannot register the start at logon: %s", reasonOf(code).c_str());
     return 1;
   }
-  printLine(ConsoleStream::Output, "At each logon of this user, %s runs: %s", kLogonName,
-            line.c_str());
-  printLine(ConsoleStream::Output, "Its lines go to %s; --remove-logon takes it away again",
-            log.c_str());
+  sayLine(ConsoleStream::Output, "At each logon of this user, %s runs: %s", kLogonName,
+          line.c_str());
+  sayLine(ConsoleStream::Output, "Its lines go to %s; --remove-logon takes it away again",
+          log.c_str());
   return 0;
 }
 
@@ -75,14 +74,14 @@ int removeLogon() {
     RegCloseKey(key);
   }
   if (code == ERROR_FILE_NOT_FOUND) {
-    printLine(ConsoleStream::Error, "No start at logon is registered for %s", kLogonName);
+    sayLine(ConsoleStream::Error, "No start at logon is registered for %s", kLogonName);
     return 1;
   }
   if (code != ERROR_SUCCESS) {
-    printLine(ConsoleStream::Error, "Cannot remove the start at logon: %s", reasonOf(code).c_str());
+    sayLine(ConsoleStream::Error, "Cannot remove the start at logon: %s", reasonOf(code).c_str());
     return 1;
   }
-  printLine(ConsoleStream::Output, "Removed the start at logon of %s", kLogonName);
+  sayLine(ConsoleStream::Output, "Removed the start at logon of %s", kLogonName);
   return 0;
 }
 

@@ -92,12 +92,11 @@ void MavlinkLink::sayWhatGoesOut() const {
     std::snprintf(to, sizeof to, "the vehicle that answers, else %u/%u",
                   number(choice_.target.system), number(choice_.target.component));
   }
-  printLine(ConsoleStream::Output, "MAVLink %s from %u/%u to %s, and a heartbeat a second",
-            nameOf(message), number(choice_.own.system), number(choice_.own.component), to);
+  sayLine(ConsoleStream::Output, "MAVLink %s from %u/%u to %s, and a heartbeat a second",
+          nameOf(message), number(choice_.own.system), number(choice_.own.component), to);
   const char* leftOut = message.leftOut(channels_);
   if (*leftOut != '\0') {
-    printLine(ConsoleStream::Output, "%s carries no %s: they are not sent", nameOf(message),
-              leftOut);
+    sayLine(ConsoleStream::Output, "%s carries no %s: they are not sent", nameOf(message), leftOut);
   }
 }
 
@@ -124,14 +123,11 @@ void MavlinkLink::run(Clock::time_point nextBeat) {
     }
     if (vehicleKnown_ && !vehicleSilent_ && now - vehicleHeard_ >= kSilence) {
       vehicleSilent_ = true;
-      printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u is silent: no heartbeat for %lld s",
-                number(vehicle_.system), number(vehicle_.component),
-                static_cast<long long>(kSilence.count()));
+      sayLine(ConsoleStream::Output, "MAVLink vehicle %u/%u is silent: no heartbeat for %lld s",
+              number(vehicle_.system), number(vehicle_.component),
+              static_cast<long long>(kSilence.count()));
     }
-    if (refusals_.countDue(now)) {
-      printLine(ConsoleStream::Error, "Not taken: %llu more datagram(s)",
-                static_cast<unsigned long long>(refusals_.takeCount(now)));
-    }
+    refusals_.sayDue(now);
     const auto untilBeat = std::chrono::ceil<std::chrono::milliseconds>(nextBeat - now);
     if (wait_.wait(static_cast<int>(std::max<std::int64_t>(untilBeat.count(), 0))) !=
         SocketWait::Woken::Datagram) {
@@ -144,24 +140,7 @@ void MavlinkLink::run(Clock::time_point nextBeat) {
       take(data, size, from, Clock::now());
     }
   }
-  if (refusals_.untold() > 0) {
-    printLine(ConsoleStream::Error, "Not taken: %llu more datagram(s)",
-              static_cast<unsigned long long>(refusals_.takeCount(Clock::now())));
-  }
-}
-
-void MavlinkLink::refuse(const char* what, SenderId from, std::size_t size, Clock::time_point now) {
-  if (!refusals_.full(now)) {
-    return;
-  }
-  char text[kSourceTextSize];
-  sourceText(from, text);
-  if (size > 0) {
-    printLine(ConsoleStream::Error, "Not taken from %s: %llu bytes, %s", text,
-              static_cast<unsigned long long>(size), what);
-  } else {
-    printLine(ConsoleStream::Error, "Not taken from %s: %s", text, what);
-  }
+  refusals_.finish(Clock::now());
 }
 
 bool MavlinkLink::fromVehicle(SenderId from) const {
@@ -176,11 +155,12 @@ bool MavlinkLink::fromVehicle(SenderId from) const {
 void MavlinkLink::take(const unsigned char* data, std::size_t size, SenderId from,
                        Clock::time_point now) {
   if (!fromVehicle(from)) {
-    refuse("not the vehicle's address", from, 0, now);
+    refusals_.refused(from, now, "not the vehicle's address");
     return;
   }
   if (size > kMavlinkLongestFrame) {
-    refuse("no MAVLink message", from, size, now);
+    refusals_.refused(from, now, "%llu bytes, no MAVLink message",
+                      static_cast<unsigned long long>(size));
     return;
   }
   // Routers pack several messages into one datagram: each is read in turn.
@@ -189,10 +169,11 @@ void MavlinkLink::take(const unsigned char* data, std::size_t size, SenderId fro
     std::size_t used = 0;
     switch (decodeMavlink(data + at, size - at, message, used)) {
       case MavlinkRead::NotMavlink:
-        refuse("no MAVLink message", from, size - at, now);
+        refusals_.refused(from, now, "%llu bytes, no MAVLink message",
+                          static_cast<unsigned long long>(size - at));
         return;
       case MavlinkRead::BadChecksum:
-        refuse("a MAVLink message whose checksum does not hold", from, 0, now);
+        refusals_.refused(from, now, "a MAVLink message whose checksum does not hold");
         break;
       case MavlinkRead::Unknown:
         break;  // a vehicle's telemetry, which this program does not read
@@ -227,15 +208,15 @@ void MavlinkLink::heardVehicle(const MavlinkMessage& message, SenderId from,
   sourceText(from, text);
   if (moved) {
     sequence_.alone([this, from] { sender_.answer(from); });
-    printLine(ConsoleStream::Output,
-              "MAVLink vehicle %u/%u answers from %s now: the stream goes there",
-              number(vehicle_.system), number(vehicle_.component), text);
+    sayLine(ConsoleStream::Output,
+            "MAVLink vehicle %u/%u answers from %s now: the stream goes there",
+            number(vehicle_.system), number(vehicle_.component), text);
     sendHeartbeat();
     return;
   }
   if (again) {
-    printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers again", number(vehicle_.system),
-              number(vehicle_.component));
+    sayLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers again", number(vehicle_.system),
+            number(vehicle_.component));
   }
   if (!first) {
     return;
@@ -243,18 +224,18 @@ void MavlinkLink::heardVehicle(const MavlinkMessage& message, SenderId from,
   const Heartbeat heartbeat = readHeartbeat(message);
   char type[32];
   char autopilot[32];
-  describeType(heartbeat.type, type, sizeof type);
-  describeAutopilot(heartbeat.autopilot, autopilot, sizeof autopilot);
+  typeName(heartbeat.type, type, sizeof type);
+  autopilotName(heartbeat.autopilot, autopilot, sizeof autopilot);
   if (!choice_.targetGiven) {
     target_ = packed(message.from);
   }
   if (!sender_.answering()) {
     sequence_.alone([this, from] { sender_.answer(from); });
-    printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers from %s: %s, %s",
-              number(vehicle_.system), number(vehicle_.component), text, type, autopilot);
+    sayLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers from %s: %s, %s",
+            number(vehicle_.system), number(vehicle_.component), text, type, autopilot);
     sendHeartbeat();  // so that it hears of the ground station at once
     return;
   }
-  printLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers: %s, %s", number(vehicle_.system),
-            number(vehicle_.component), type, autopilot);
+  sayLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers: %s, %s", number(vehicle_.system),
+          number(vehicle_.component), type, autopilot);
 }

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <thread>
 
-#include "console/LineLimit.h"
 #include "frame/ChannelFrame.h"
 #include "mavlink/MavlinkChoice.h"
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/MavlinkSequence.h"
+#include "net/RefusedLines.h"
 #include "net/Senders.h"
 #include "net/SocketWait.h"
 #include "sender/FrameOutlet.h"
@@ -33,7 +33,7 @@ class UdpSender;
 // the first vehicle that speaks on the port, nothing goes out before it has, and the stream
 // follows it (known by its ids) wherever it speaks from next. A vehicle silent for kSilence is
 // said, and its return. What is no MAVLink, fails its checksum or comes from elsewhere is said as
-// the guard says its refusals, a few lines a second at most (LineLimit).
+// the guard says its refusals, a few lines a second at most (RefusedLines).
 //
 // Make it once the sender is set up, start() it, and stop() it before the run's last message;
 // send() from one thread only. The sender and the choice outlive it.
@@ -73,7 +73,6 @@ class MavlinkLink final : public FrameOutlet {
   bool fromVehicle(SenderId from) const;
   void take(const unsigned char* data, std::size_t size, SenderId from, Clock::time_point now);
   void heardVehicle(const MavlinkMessage& message, SenderId from, Clock::time_point now);
-  void refuse(const char* what, SenderId from, std::size_t size, Clock::time_point now);
   MavlinkIds target() const;
 
   UdpSender& sender_;
@@ -95,5 +94,5 @@ class MavlinkLink final : public FrameOutlet {
   SenderId vehicleFrom_;  // where it last spoke from
   Clock::time_point vehicleHeard_{};
   bool vehicleSilent_ = false;
-  LineLimit refusals_;
+  RefusedLines refusals_{"Not taken", RefusedLines::Each::Datagram};
 };

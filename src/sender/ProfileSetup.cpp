@@ -49,19 +49,19 @@ bool loadProfile(const Settings& settings, Profile& profile) {
   std::string text;
   std::string why;
   if (!readWhole(settings.profile, text, why)) {
-    printLine(ConsoleStream::Error, "Cannot read profile %s: %s", settings.profile, why.c_str());
+    sayLine(ConsoleStream::Error, "Cannot read profile %s: %s", settings.profile, why.c_str());
     return false;
   }
   ProfileFault fault;
   if (!readProfile(text, {settings.joystick.gamepad, settings.channels}, profile, fault)) {
-    printLine(ConsoleStream::Error, "%s line %d: %s", settings.profile, fault.line,
-              fault.why.c_str());
+    sayLine(ConsoleStream::Error, "%s line %d: %s", settings.profile, fault.line,
+            fault.why.c_str());
     return false;
   }
   if (profile.namesControllers && settings.joystick.device != nullptr) {
-    printLine(ConsoleStream::Error,
-              "Option --device does not go with a profile that names its controllers, as %s does",
-              settings.profile);
+    sayLine(ConsoleStream::Error,
+            "Option --device does not go with a profile that names its controllers, as %s does",
+            settings.profile);
     return false;
   }
   return true;
@@ -93,13 +93,13 @@ void sayShaping(const Settings& settings, const Profile& profile) {
   for (const ChannelRule& rule : profile.rules) {
     channels += (channels.empty() ? "" : ", ") + channelName(rule.channel);
   }
-  printLine(ConsoleStream::Output, "Shaping %s by %s",
-            channels.empty() ? "no channel" : channels.c_str(), settings.profile);
+  sayLine(ConsoleStream::Output, "Shaping %s by %s",
+          channels.empty() ? "no channel" : channels.c_str(), settings.profile);
 }
 
 void sayProfileList(const Settings& settings, const Profile& profile,
                     const std::vector<JoystickChoice>& choices, const std::vector<int>& matched) {
-  printLine(ConsoleStream::Output, "Profile %s:", settings.profile);
+  sayLine(ConsoleStream::Output, "Profile %s:", settings.profile);
   for (std::size_t at = 0; at < choices.size(); ++at) {
     const JoystickChoice& choice = choices[at];
     std::string who = choice.label != nullptr ? std::string(choice.label) + " (" + choice.device +
@@ -108,20 +108,19 @@ void sayProfileList(const Settings& settings, const Profile& profile,
                                                  : std::string("the first controller");
     const int index = at < matched.size() ? matched[at] : -1;
     if (index >= 0) {
-      printLine(ConsoleStream::Output, "  %s: joystick %d", who.c_str(), index);
+      sayLine(ConsoleStream::Output, "  %s: joystick %d", who.c_str(), index);
     } else {
-      printLine(ConsoleStream::Output, "  %s: no joystick present matches", who.c_str());
+      sayLine(ConsoleStream::Output, "  %s: no joystick present matches", who.c_str());
     }
   }
   const std::string first = profile.namesControllers ? profile.controllers.front().name + "'s"
                                                      : std::string("the controller's");
-  printLine(ConsoleStream::Output, "The channels no line gives: %s axes and buttons, as always",
-            first.c_str());
+  sayLine(ConsoleStream::Output, "The channels no line gives: %s axes and buttons, as always",
+          first.c_str());
   for (const ChannelRule& rule : profile.rules) {
-    printLine(ConsoleStream::Output, "%s = %s", channelName(rule.channel).c_str(),
-              rule.text.c_str());
+    sayLine(ConsoleStream::Output, "%s = %s", channelName(rule.channel).c_str(), rule.text.c_str());
     for (const std::string& line : plotChannel(profile, rule)) {
-      printLine(ConsoleStream::Output, "%s", line.c_str());
+      sayLine(ConsoleStream::Output, "%s", line.c_str());
     }
   }
 }

@@ -51,21 +51,21 @@ struct RunParts {
   ChannelFrame frame{};          // the pass's; after a Recentred end, SDL's frame of the lost pad
   ChannelFrame failsafeFrame{};  // what goes out while the stream is not live, made when it is
   ChannelMask failsafeFed = kNoChannels;  // its channels that carry an input
-  bool failsafeTold = false;  // since the stream stopped being live, its line has been said
+  bool failsafeSaid = false;  // since the stream stopped being live, its line has been said
   std::string failure{};      // with End::Failed, what went wrong
 };
 
 // Says once, while the stream is not live, what goes out in its place.
 void sayFailsafe(RunParts& parts) {
-  if (parts.failsafeTold) {
+  if (parts.failsafeSaid) {
     return;
   }
-  parts.failsafeTold = true;
+  parts.failsafeSaid = true;
   if (parts.settings.failsafe.mode == Failsafe::Mode::Values) {
-    printLine(ConsoleStream::Output, "Sending the failsafe frame: %s, the other channels %s",
-              parts.settings.failsafe.text, parts.sink.last().empty() ? "at 1500" : "as last sent");
+    sayFailsafeFrame(parts.settings.failsafe, "",
+                     parts.sink.last().empty() ? "at 1500" : "as last sent");
   } else {
-    printLine(ConsoleStream::Output, "Sending the last frame again while it waits");
+    sayLine(ConsoleStream::Output, "Sending the last frame again while it waits");
   }
 }
 
@@ -73,9 +73,9 @@ void sayFailsafe(RunParts& parts) {
 void sayLastFailed(const RunParts& parts, const char* what) {
   const int code = parts.sink.lastError();
   if (code != 0) {
-    printLine(ConsoleStream::Error, "Failed to send %s (Send failed: %d)", what, code);
+    sayLine(ConsoleStream::Error, "Failed to send %s (Send failed: %d)", what, code);
   } else {
-    printLine(ConsoleStream::Error, "Failed to send %s", what);
+    sayLine(ConsoleStream::Error, "Failed to send %s", what);
   }
 }
 
@@ -133,14 +133,14 @@ int endRun(RunParts& parts, End end) {
     failed = true;
   }
   if (end == End::Failed) {
-    printLine(ConsoleStream::Error, "Cannot replay %s: %s", parts.settings.replay,
-              parts.failure.c_str());
+    sayLine(ConsoleStream::Error, "Cannot replay %s: %s", parts.settings.replay,
+            parts.failure.c_str());
     failed = true;
   }
   const bool recorded = parts.recorder.finish();
   if (parts.settings.record != nullptr && !parts.recorder.kept()) {
-    printLine(ConsoleStream::Output, "Recording %s holds no frame, and is not kept",
-              parts.settings.record);
+    sayLine(ConsoleStream::Output, "Recording %s holds no frame, and is not kept",
+            parts.settings.record);
   }
   parts.sink.finish();
   if (!recorded) {
@@ -151,7 +151,7 @@ int endRun(RunParts& parts, End end) {
     parts.stop.exitByStop();
   }
   if (opened && end != End::Failed) {
-    printLine(ConsoleStream::Output, "Exiting...");
+    sayLine(ConsoleStream::Output, "Exiting...");
   }
   finishConsole();
   return failed ? 1 : 0;
@@ -170,8 +170,8 @@ End stream(RunParts& parts, Source& source) {
 void sayDestination(const RunParts& parts) {
   const Settings& settings = parts.settings;
   if (settings.mavlink.listen == 0) {
-    printLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
-              static_cast<unsigned>(settings.port));
+    sayLine(ConsoleStream::Output, "Sending data to %s:%u", settings.address,
+            static_cast<unsigned>(settings.port));
   }
   if (parts.link != nullptr) {
     parts.link->sayWhatGoesOut();
@@ -184,14 +184,14 @@ void sayListening(const MavlinkChoice& mavlink) {
   if (mavlink.vehicle != 0) {
     addressText(mavlink.vehicle, from);
   }
-  printLine(ConsoleStream::Output, "Waiting for a MAVLink vehicle on port %u, from %s",
-            static_cast<unsigned>(mavlink.listen), from);
+  sayLine(ConsoleStream::Output, "Waiting for a MAVLink vehicle on port %u, from %s",
+          static_cast<unsigned>(mavlink.listen), from);
 }
 
 void sayTornLine(const char* path, const RecordingPlayer& player) {
   if (player.tornLine() != 0) {
-    printLine(ConsoleStream::Error, "Left out of %s: line %llu, its last, which was cut short",
-              path, static_cast<unsigned long long>(player.tornLine()));
+    sayLine(ConsoleStream::Error, "Left out of %s: line %llu, its last, which was cut short", path,
+            static_cast<unsigned long long>(player.tornLine()));
   }
 }
 
@@ -202,18 +202,18 @@ End replay(RunParts& parts) {
   // A loop's round lasts a period at least, so that a short one never floods.
   const std::int64_t shortestRoundNs = std::max<std::int64_t>(parts.periodMs, 1) * 1000000;
   if (!player.open(settings.replay, settings.loop, shortestRoundNs, why)) {
-    printLine(ConsoleStream::Error, "Cannot replay %s: %s", settings.replay, why.c_str());
+    sayLine(ConsoleStream::Error, "Cannot replay %s: %s", settings.replay, why.c_str());
     return End::NotOpened;
   }
   if (player.stream()) {
-    printLine(ConsoleStream::Output, "Replaying %s as it comes", settings.replay);
+    sayLine(ConsoleStream::Output, "Replaying %s as it comes", settings.replay);
   } else {
     const std::int64_t milliseconds = player.lastNanoseconds() / 1000000;
-    printLine(ConsoleStream::Output,
-              "Replaying %s%s: %llu frame(s) of %d channels over %" PRId64 ".%03" PRId64 " s",
-              settings.replay, settings.loop ? " in a loop" : "",
-              static_cast<unsigned long long>(player.frames()), player.channels(),
-              milliseconds / 1000, milliseconds % 1000);
+    sayLine(ConsoleStream::Output,
+            "Replaying %s%s: %llu frame(s) of %d channels over %" PRId64 ".%03" PRId64 " s",
+            settings.replay, settings.loop ? " in a loop" : "",
+            static_cast<unsigned long long>(player.frames()), player.channels(),
+            milliseconds / 1000, milliseconds % 1000);
     sayTornLine(settings.replay, player);
   }
   sayDestination(parts);
@@ -246,7 +246,7 @@ bool awaitController(RunParts& parts, JoystickReader& reader) {
                                  repeating, std::chrono::milliseconds(JoystickReader::kLookMs),
                                  parts.periodMs, parts.stop);
   if (found) {
-    parts.failsafeTold = false;  // the next time the stream stops being live says it again
+    parts.failsafeSaid = false;  // the next time the stream stops being live says it again
   }
   return found;
 }
@@ -292,8 +292,8 @@ bool periodGiven(const Settings& settings) {
   if (settings.frequency != 0) {
     return true;
   }
-  printLine(ConsoleStream::Error, "Invalid frequency: %s", settings.frequencyText);
-  OptionParser::tellMisplaced(settings.misplacedOption);
+  sayLine(ConsoleStream::Error, "Invalid frequency: %s", settings.frequencyText);
+  OptionParser::sayMisplaced(settings.misplacedOption);
   return false;
 }
 
@@ -309,9 +309,9 @@ bool destinationUsable(const Settings& settings, UdpSender& sender, bool waitFor
     awaitName(settings.address, sender.lookupFailure(), [&sender] { return sender.lookUpAgain(); });
   }
   if (!sender.usable()) {
-    printLine(ConsoleStream::Error, "%s", sender.failure().c_str());
+    sayLine(ConsoleStream::Error, "%s", sender.failure().c_str());
     if (sender.needsBroadcast()) {
-      printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
+      sayLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
     }
     return false;
   }
@@ -319,10 +319,10 @@ bool destinationUsable(const Settings& settings, UdpSender& sender, bool waitFor
       !canSendFrom(sender.address())) {
     char dotted[kSourceTextSize];
     addressText(sender.address(), dotted);
-    printLine(ConsoleStream::Error,
-              "No vehicle can speak from %s (%s): with --mavlink-listen the address is the only "
-              "one a vehicle is taken from, 0.0.0.0 for any",
-              settings.address, dotted);
+    sayLine(ConsoleStream::Error,
+            "No vehicle can speak from %s (%s): with --mavlink-listen the address is the only "
+            "one a vehicle is taken from, 0.0.0.0 for any",
+            settings.address, dotted);
     return false;
   }
   return true;
@@ -359,17 +359,17 @@ bool checkedForLogon(const Settings& settings) {
   }
   std::string why;
   if (atLogon.record != nullptr && !Recorder::canMake(atLogon.record, why)) {
-    printLine(ConsoleStream::Error, "Cannot record to %s: %s", atLogon.record, why.c_str());
+    sayLine(ConsoleStream::Error, "Cannot record to %s: %s", atLogon.record, why.c_str());
     return false;
   }
   if (atLogon.replay != nullptr && std::strcmp(atLogon.replay, "-") == 0) {
-    printLine(ConsoleStream::Error,
-              "Cannot replay -: a start at logon has no standard input to read");
+    sayLine(ConsoleStream::Error,
+            "Cannot replay -: a start at logon has no standard input to read");
     return false;
   }
   RecordingPlayer player;
   if (atLogon.replay != nullptr && !player.open(atLogon.replay, atLogon.loop, 1000000, why)) {
-    printLine(ConsoleStream::Error, "Cannot replay %s: %s", atLogon.replay, why.c_str());
+    sayLine(ConsoleStream::Error, "Cannot replay %s: %s", atLogon.replay, why.c_str());
     return false;
   }
   return true;
@@ -429,7 +429,7 @@ bool listening(Settings& settings, UdpSender& sender) {
   }
   std::string why;
   if (!sender.listenOn(settings.mavlink.listen, why)) {
-    printLine(ConsoleStream::Error, "%s", why.c_str());
+    sayLine(ConsoleStream::Error, "%s", why.c_str());
     return false;
   }
   settings.mavlink.vehicle = sender.address();
@@ -446,10 +446,10 @@ int streamTo(const Settings& settings, UdpSender& sender,
   if (settings.record != nullptr) {
     std::string why;
     if (!recorder.open(settings.record, settings.channels, why)) {
-      printLine(ConsoleStream::Error, "Cannot record to %s: %s", settings.record, why.c_str());
+      sayLine(ConsoleStream::Error, "Cannot record to %s: %s", settings.record, why.c_str());
       return 1;
     }
-    printLine(ConsoleStream::Output, "Recording to %s", settings.record);
+    sayLine(ConsoleStream::Output, "Recording to %s", settings.record);
   }
   // The frames' outlet, chosen once: the frame on the wire, or a MAVLink link's message of it.
   std::optional<MavlinkLink> link;
@@ -495,8 +495,8 @@ int run(int argc, char* argv[]) {
     return listControllers(settings, profile, controllers);
   }
   if (settings.replay == nullptr) {
-    printLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
-              settings.frequency);
+    sayLine(ConsoleStream::Output, "Starting joystick reader with frequency: %" PRId32 " Hz",
+            settings.frequency);
   }
   if (settings.profile != nullptr) {
     sayShaping(settings, profile);

@@ -34,7 +34,7 @@ class SafeStartSource {
 
   void arm() {
     holding_ = safeStart_.any();
-    told_ = false;
+    said_ = false;
   }
 
   // As a controller reads, and as a recording gives its next frame.
@@ -61,14 +61,14 @@ class SafeStartSource {
     }
     if (safeStart_.inside(frame)) {
       holding_ = false;
-      if (told_) {
-        printLine(ConsoleStream::Output, "Sending live frames");
+      if (said_) {
+        sayLine(ConsoleStream::Output, "Sending live frames");
       }
       return take;
     }
-    if (!told_) {
-      printLine(ConsoleStream::Output, "Waiting for %s", safeStart_.outside(frame).c_str());
-      told_ = true;
+    if (!said_) {
+      sayLine(ConsoleStream::Output, "Waiting for %s", safeStart_.outside(frame).c_str());
+      said_ = true;
     }
     notLive_ = notLiveFrame(failsafe_, lastSent_, lastFed_, frame, notLiveFed_);
     return notLive_ ? Take::Frame : Take::Withheld;
@@ -82,5 +82,5 @@ class SafeStartSource {
   bool holding_ = false;
   bool notLive_ = false;  // the frame last given is what goes out in the source's place
   ChannelMask notLiveFed_ = kNoChannels;
-  bool told_ = false;  // what it waits for has been said
+  bool said_ = false;  // what it waits for has been said
 };

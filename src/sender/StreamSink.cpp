@@ -20,8 +20,8 @@ bool StreamSink::deliver(const ChannelFrame& frame, ChannelMask fed, bool last) 
   const bool sent = !frame.empty() && outlet_.put(frame, fed, last);
   if (recorder_ != nullptr) {
     recorder_->record(Recorder::Clock::now(), frame.data());
-    if (!cutTold_ && recorder_->cut()) {
-      tellCut();
+    if (!cutSaid_ && recorder_->cut()) {
+      sayCut();
     }
   }
   if (&frame != &last_) {
@@ -30,7 +30,7 @@ bool StreamSink::deliver(const ChannelFrame& frame, ChannelMask fed, bool last) 
   lastFed_ = fed;
   ++count_;
   if (count_ % kProgressInterval == 0) {
-    printLine(ConsoleStream::Output, "Sent %" PRId64 " packets", count_);
+    sayLine(ConsoleStream::Output, "Sent %" PRId64 " packets", count_);
   }
   return sent;
 }
@@ -47,7 +47,7 @@ void StreamSink::send(const ChannelFrame& frame, ChannelMask fed) {
   if (!hinted_ && sender_.refusedLikeABroadcast()) {
     hinted_ = true;  // asked once: the answer stays while the destination does
     if (sender_.sendsToBroadcast()) {
-      printLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
+      sayLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
     }
   }
 }
@@ -67,13 +67,13 @@ bool StreamSink::takesSdlsLostFrame() const { return outlet_.takesSdlsLostFrame(
 
 void StreamSink::finish() {
   failures_.finish();
-  if (recorder_ != nullptr && !cutTold_ && recorder_->cut()) {
-    tellCut();
+  if (recorder_ != nullptr && !cutSaid_ && recorder_->cut()) {
+    sayCut();
   }
 }
 
-void StreamSink::tellCut() {
-  printLine(ConsoleStream::Error, "Recording %s cut short: %s", recordPath_,
-            recorder_->cutReason().c_str());
-  cutTold_ = true;
+void StreamSink::sayCut() {
+  sayLine(ConsoleStream::Error, "Recording %s cut short: %s", recordPath_,
+          recorder_->cutReason().c_str());
+  cutSaid_ = true;
 }

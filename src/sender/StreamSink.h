@@ -58,7 +58,7 @@ class StreamSink {
   // A frame has somewhere to go: always, but for --mavlink-listen before a vehicle has spoken,
   // when frames go nowhere, and are neither counted nor recorded.
   bool destined() const;
-  void tellCut();
+  void sayCut();
 
   UdpSender& sender_;
   FrameOutlet& outlet_;
@@ -68,6 +68,6 @@ class StreamSink {
   ChannelMask lastFed_ = kNoChannels;
   FailureReport failures_;
   bool hinted_;             // asked whether a refusal was a broadcast one, or --broadcast was given
-  bool cutTold_ = false;    // that the recording was cut short
+  bool cutSaid_ = false;    // that the recording was cut short
   std::int64_t count_ = 0;  // 64 bits: never wraps, whatever the frequency and run time
 };

@@ -163,13 +163,13 @@ TEST_P(LastingFailure, CostsAFewLinesASecond) {
   }
   const std::regex count("Failed to send UDP packet (\\d+) more times? \\(Send failed: " + code +
                          "\\)");
-  long told = 1;
+  long said = 1;
   for (std::size_t i = 2 + hinted; i < lines.size(); ++i) {
     std::smatch number;
     ASSERT_TRUE(std::regex_match(lines[i], number, count)) << lines[i];
-    told += std::stol(number[1].str());
+    said += std::stol(number[1].str());
   }
-  EXPECT_EQ(told, 20000);
+  EXPECT_EQ(said, 20000);
   EXPECT_LE(static_cast<long>(lines.size() - 2 - hinted), seconds + 2) << run.err;
 }
 
