@@ -20,6 +20,8 @@
 #include "support/UdpReceiver.h"
 #include "wire/FrameCodec.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 // The reader on a plugged-in pad with 8 axes and 16 buttons; SDL is shut down by the reader.

@@ -21,6 +21,12 @@ import time
 
 SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
 PORT = 1066
+# A profile of the bench's own pad, each of its axes shaped and every button taken, as a user's
+# profile of one gamepad would.
+BENCH_PAD_PROFILE = "controller pad = Bench Pad\n" + "".join(
+    f"axis{i} = pad.axis{i} deadband 2% expo 20%\n" for i in range(8)) + "".join(
+    f"button{i} = pad.button{i}\n" for i in range(16))
+
 HOTAS_PROFILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples",
                              "profile-hotas.txt")
 
@@ -138,16 +144,31 @@ class Bench:
         return time.perf_counter() - started, usage, started_ns
 
     def back_to_back(self, passes=200_000, rounds=15):
-        sock = receiver("127.70.0.1")  # bound, never read: full buffers drop alike for both
-        walls = {name: [] for name in self.commands}
-        for _ in range(rounds):
-            for name in self.commands:
-                walls[name].append(self.run(name, "127.70.0.1", 5000, passes)[0])
+        """The pass against the minimal loop's, back to back, in alternating runs: the plain frame,
+        the frame shaped by a profile of the same pad, and a MAVLink message of it."""
+        sock = receiver("127.70.0.1")  # bound, never read: full buffers drop alike for all
+        vehicle = receiver("127.70.0.1", 14550)
+        with tempfile.TemporaryDirectory() as folder:
+            profile = os.path.join(folder, "pad.txt")
+            with open(profile, "w") as file:
+                file.write(BENCH_PAD_PROFILE)
+            kinds = {"joystick-udp": ("joystick-udp", ()),
+                     "--profile": ("joystick-udp", ("--profile", profile)),
+                     "--mavlink": ("joystick-udp", ("--mavlink", "--port", "14550")),
+                     "minimal loop": ("minimal loop", ())}
+            walls = {name: [] for name in kinds}
+            for _ in range(rounds):
+                for name, (which, options) in kinds.items():
+                    walls[name].append(self.run(which, "127.70.0.1", 5000, passes,
+                                                options=options)[0])
         sock.close()
-        program, minimal = (statistics.median(walls[n]) for n in self.commands)
-        print(f"Back-to-back, {passes} passes, median of {rounds} alternating runs:")
-        print(f"  joystick-udp {program:.3f} s, minimal loop {minimal:.3f} s, "
-              f"ratio {program / minimal:.3f} (target <= 1.05)")
+        vehicle.close()
+        minimal = statistics.median(walls["minimal loop"])
+        print(f"Back-to-back, {passes} passes, median of {rounds} alternating runs, against the "
+              f"minimal loop's {minimal:.3f} s (target <= 1.03):")
+        for name in ("joystick-udp", "--profile", "--mavlink"):
+            wall = statistics.median(walls[name])
+            print(f"  {name} {wall:.3f} s, ratio {wall / minimal:.3f}")
 
     def full_console(self, rounds=3):
         """Back-to-back rate with standard output a full pipe nobody reads, and with both streams

@@ -11,6 +11,8 @@
 #include "console/ConsolePlatform.h"
 #include "console/LineQueues.h"
 
+namespace joystick_udp {
+
 namespace {
 // Room for every line the program prints, except those that repeat long command-line text.
 constexpr std::size_t kShortLine = 512;
@@ -211,3 +213,5 @@ void sayParagraph(ConsoleStream stream, const char* text) {
     line = *end == ' ' ? end + 1 : end;
   }
 }
+
+}  // namespace joystick_udp

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+namespace joystick_udp {
+
 // The program's console lines. A line goes out whole in one write or not at all, and printing
 // never makes the program wait: a line for a pipe that has no room for it is dropped, and a line
 // for a console whose write may wait (a terminal nobody reads or one stopped with Ctrl+S, a
@@ -72,3 +74,5 @@ void sayParagraph(ConsoleStream stream, const char* text);
 // Gives lines still queued a moment (a second at most) to reach the console before the process
 // ends.
 void finishConsole();
+
+}  // namespace joystick_udp

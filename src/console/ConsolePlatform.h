@@ -6,6 +6,8 @@
 #include "console/Console.h"
 #include "console/LineQueues.h"
 
+namespace joystick_udp {
+
 // How this system writes a line to a sink (the console's streams, --log's file), in one small
 // file per system.
 
@@ -47,3 +49,5 @@ bool openLogFile(const char* path, const char* firstLine, std::size_t size, std:
 bool canOpenLogFile(const char* path, std::string& why);
 inline constexpr std::size_t kLogTimeSize = 24;
 void logTime(char (&text)[kLogTimeSize + 1]);
+
+}  // namespace joystick_udp

@@ -13,6 +13,8 @@
 
 #include "console/ConsolePlatform.h"
 
+namespace joystick_udp {
+
 const char* const kLineEnd = "\n";
 
 // A reader that went away makes a write fail with EPIPE instead of ending the process; the
@@ -170,3 +172,5 @@ void logTime(char (&text)[kLogTimeSize + 1]) {
                        '\0'};
   std::memcpy(text + 19, tail, sizeof tail);
 }
+
+}  // namespace joystick_udp

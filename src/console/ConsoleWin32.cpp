@@ -8,6 +8,8 @@
 #include "console/ConsolePlatform.h"
 #include "console/WindowsText.h"
 
+namespace joystick_udp {
+
 // The C runtime wrote text mode's line ends; the lines go to the handles directly now.
 const char* const kLineEnd = "\r\n";
 
@@ -159,3 +161,5 @@ void logTime(char (&text)[kLogTimeSize + 1]) {
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u ", local.wYear, local.wMonth,
                 local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
 }
+
+}  // namespace joystick_udp

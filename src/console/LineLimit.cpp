@@ -1,5 +1,7 @@
 #include "console/LineLimit.h"
 
+namespace joystick_udp {
+
 bool LineLimit::admit(Clock::time_point now) {
   if (now - window_ >= kInterval) {
     window_ = now;
@@ -20,3 +22,5 @@ std::uint64_t LineLimit::takeCount(Clock::time_point now) {
   lastLine_ = now;
   return count;
 }
+
+}  // namespace joystick_udp

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace joystick_udp {
+
 // The one rule for lines that something outside the program can cause as often as it likes (a
 // send that keeps failing, a flood of datagrams, a stream that comes and goes): at most kMostFull
 // such lines in full per kInterval, the others counted, and the count told in one line at most
@@ -33,3 +35,5 @@ class LineLimit {
   Clock::time_point lastLine_{};  // when a line of either kind was last said
   std::uint64_t unsaid_ = 0;
 };
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 
 #include "console/ConsolePlatform.h"
 
+namespace joystick_udp {
+
 bool LineQueues::push(LineSink sink, const char* data, std::size_t size,
                       std::chrono::milliseconds patience) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -13,19 +15,19 @@ bool LineQueues::push(LineSink sink, const char* data, std::size_t size,
   if (queue.closed) {
     return false;
   }
-  if (queue.count == kSlots &&
-      !changed_.wait_for(lock, patience, [&queue] { return queue.count < kSlots; })) {
+  if (queue.count == kEntries &&
+      !changed_.wait_for(lock, patience, [&queue] { return queue.count < kEntries; })) {
     return false;
   }
-  Slot& slot = queue.slots[(queue.first + queue.count) % kSlots];
-  slot.order = nextOrder_++;
-  slot.size = size;
-  slot.longText.reset();
-  if (size <= sizeof slot.text) {
-    std::memcpy(slot.text, data, size);
+  Entry& entry = queue.entries[(queue.first + queue.count) % kEntries];
+  entry.order = nextOrder_++;
+  entry.size = size;
+  entry.longText.reset();
+  if (size <= sizeof entry.text) {
+    std::memcpy(entry.text, data, size);
   } else {
-    slot.longText = std::make_unique<char[]>(size);  // only long command-line text
-    std::memcpy(slot.longText.get(), data, size);
+    entry.longText = std::make_unique<char[]>(size);  // only long command-line text
+    std::memcpy(entry.longText.get(), data, size);
   }
   ++queue.count;
   if (!queue.started) {
@@ -88,9 +90,10 @@ void LineQueues::writeForever(LineSink sink) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&mine] { return mine.count > 0 && !mine.closed; });
-    // The slot stays counted, so nothing overwrites it while it is written.
-    const Slot& slot = mine.slots[mine.first];
-    while (other != nullptr && other->count > 0 && other->slots[other->first].order < slot.order) {
+    // The entry stays counted, so nothing overwrites it while it is written.
+    const Entry& entry = mine.entries[mine.first];
+    while (other != nullptr && other->count > 0 &&
+           other->entries[other->first].order < entry.order) {
       if (!other->writing) {
         changed_.wait(lock);
       } else if (Clock::now() - other->writingSince < kStuck) {
@@ -106,11 +109,13 @@ void LineQueues::writeForever(LineSink sink) {
     mine.writingSince = Clock::now();
     changed_.notify_all();
     lock.unlock();
-    write_(sink, slot.longText ? slot.longText.get() : slot.text, slot.size);
+    write_(sink, entry.longText ? entry.longText.get() : entry.text, entry.size);
     lock.lock();
     mine.writing = false;
-    mine.first = (mine.first + 1) % kSlots;
+    mine.first = (mine.first + 1) % kEntries;
     --mine.count;
     changed_.notify_all();
   }
 }
+
+}  // namespace joystick_udp

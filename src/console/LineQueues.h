@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+namespace joystick_udp {
+
 // Where a line goes: one of the console's two streams, or --log's file.
 enum class LineSink { Output, Error, Log };
 
@@ -48,18 +50,18 @@ class LineQueues {
 
  private:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kEntries = 64;
   // Far longer than a write to a console or a pipe that is read takes.
   static constexpr std::chrono::milliseconds kStuck{100};
 
-  struct Slot {
+  struct Entry {
     std::uint64_t order = 0;  // when it was printed, counted over both streams
     std::size_t size = 0;
     char text[256];
     std::unique_ptr<char[]> longText;  // set only for a line longer than text
   };
   struct Queue {
-    Slot slots[kSlots];
+    Entry entries[kEntries];
     std::size_t first = 0;  // the oldest queued line
     std::size_t count = 0;  // queued lines, the one being written included
     bool started = false;   // the writing thread runs from the first queued line on
@@ -78,3 +80,5 @@ class LineQueues {
   Queue queues_[kSinks];             // standard output's, standard error's, the log's
   std::uint64_t nextOrder_ = 0;
 };
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include "console/WindowsText.h"
 
+namespace joystick_udp {
+
 std::wstring wideText(const std::string& text) {
   const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
   std::wstring converted(size > 1 ? static_cast<std::size_t>(size - 1) : 0, L'\0');
@@ -31,3 +33,5 @@ std::string systemReason(unsigned long code) {
   }
   return length == 0 ? "error " + std::to_string(code) : utf8Text(std::wstring(text, length));
 }
+
+}  // namespace joystick_udp

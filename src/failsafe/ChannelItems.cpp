@@ -6,6 +6,8 @@
 #include "frame/ChannelFrame.h"
 #include "frame/ChannelNames.h"
 
+namespace joystick_udp {
+
 bool readChannelItems(std::string_view list, int channels, const char* form, const char* textName,
                       const ChannelItem& take, std::string& why) {
   std::array<bool, kFrameChannels> given{};
@@ -71,3 +73,5 @@ bool readChannelValue(std::string_view name, std::string_view text, const char* 
   value = static_cast<std::uint16_t>(number);
   return true;
 }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace joystick_udp {
+
 // The lists that --failsafe and --safe-start take: CHANNEL=TEXT[,CHANNEL=TEXT...], each channel
 // by its name (ChannelNames.h), once, and among the first channels a datagram carries.
 
@@ -21,3 +23,5 @@ bool readChannelItems(std::string_view list, int channels, const char* form, con
 // ("axis2's value '1000.0' is not a whole number"), what naming the value in it ("value").
 bool readChannelValue(std::string_view name, std::string_view text, const char* what,
                       std::uint16_t& value, std::string& why);
+
+}  // namespace joystick_udp

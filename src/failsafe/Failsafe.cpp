@@ -5,6 +5,8 @@
 #include "console/Console.h"
 #include "failsafe/ChannelItems.h"
 
+namespace joystick_udp {
+
 bool readFailsafe(const char* text, int channels, Failsafe& failsafe, std::string& why) {
   failsafe = Failsafe{};
   failsafe.text = text;
@@ -69,3 +71,5 @@ void sayFailsafeFrame(const Failsafe& failsafe, const char* when, const char* ot
   sayLine(ConsoleStream::Output, "Sending the failsafe frame%s: %s, the other channels %s", when,
           failsafe.text, others);
 }
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 
 #include "frame/ChannelFrame.h"
 
+namespace joystick_udp {
+
 // What the receiver gets when the controller goes away (--failsafe), as a radio transmitter lets
 // its user choose: nothing more (quiet, as without the option), the last frame again while the
 // program waits for the controller (hold), or the last frame with some channels set to values of
@@ -56,3 +58,5 @@ void sayFailsafeFrame(const Failsafe& failsafe, const char* when, const char* ot
 inline bool sentAtTheEnd(const Failsafe& failsafe) {
   return failsafe.mode == Failsafe::Mode::Values;
 }
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 #include "failsafe/ChannelItems.h"
 #include "frame/ChannelNames.h"
 
+namespace joystick_udp {
+
 bool SafeStart::any() const { return std::find(set.begin(), set.end(), true) != set.end(); }
 
 bool SafeStart::inside(const ChannelFrame& frame) const {
@@ -54,3 +56,5 @@ bool readSafeStart(const char* text, int channels, SafeStart& safeStart, std::st
       },
       why);
 }
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 
 #include "frame/ChannelFrame.h"
 
+namespace joystick_udp {
+
 // --safe-start: channels that must read inside a range before a controller's frames go out, as
 // a radio's throttle warning holds the link back until the throttle is low. Named as --failsafe
 // names them, each with a range LOW..HIGH within 1000..2000 (axis2=1000..1100).
@@ -26,3 +28,5 @@ struct SafeStart {
 // among the first channels a datagram carries. false with why not, in words ("axis2's range
 // 1100..1000 goes down", "axis9 is no channel: ...").
 bool readSafeStart(const char* text, int channels, SafeStart& safeStart, std::string& why);
+
+}  // namespace joystick_udp

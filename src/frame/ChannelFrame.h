@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace joystick_udp {
+
 // One sample of the joystick in the form the receiver gets it. After a successful read it
 // holds kFrameChannels values: channels 0-7 carry axes 0-7 (and with --hats the hats, in the
 // ones the axes leave free), channels 8-23 buttons 0-15, every value lies in
@@ -65,3 +67,5 @@ constexpr std::uint16_t hatToUpDown(std::uint8_t position) {
   const bool down = (position & kHatDown) != 0;
   return up == down ? kChannelNeutral : up ? kChannelMin : kChannelMax;
 }
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include "frame/ChannelFrame.h"
 
+namespace joystick_udp {
+
 std::string channelName(int channel) {
   return channel < kAxisChannels ? "axis" + std::to_string(channel)
                                  : "button" + std::to_string(channel - kAxisChannels);
@@ -28,3 +30,5 @@ int channelNamed(std::string_view name) {
   const int button = numbered("button", kButtonChannels);
   return axis >= 0 ? axis : button >= 0 ? kAxisChannels + button : -1;
 }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 
 #include "frame/ChannelFrame.h"
 
+namespace joystick_udp {
+
 // What one controller gave in the latest pass, as SDL reads it: its first axes, buttons and hats,
 // as many as the frame's layout and a profile read (the rest stay at rest), and which of them the
 // controller has. Read as a gamepad, the axes and buttons are the gamepad layout's, in its order
@@ -38,3 +40,5 @@ struct ControllerInputs {
   // kept for the same one plugged in again.
   std::uint32_t device = 0;
 };
+
+}  // namespace joystick_udp

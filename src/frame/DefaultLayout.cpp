@@ -5,6 +5,8 @@
 
 #include "frame/GamepadLayout.h"
 
+namespace joystick_udp {
+
 namespace {
 
 // The first axis channel that hats may take: the one after the last axis.
@@ -47,19 +49,18 @@ ChannelMask layOut(const ControllerInputs& inputs, bool hats, ChannelFrame& fram
   if (inputs.gamepad) {
     return layOutGamepad(inputs, frame);
   }
-  ChannelMask fed = kNoChannels;
   const int axes = std::clamp(inputs.axisCount, 0, kAxisChannels);
-  for (int axis = 0; axis < axes; ++axis) {
-    frame[static_cast<std::size_t>(axis)] =
-        axisToChannel(inputs.axes[static_cast<std::size_t>(axis)]);
-    fed |= channelBit(axis);
-  }
   const int buttons = std::clamp(inputs.buttonCount, 0, kButtonChannels);
-  for (int button = 0; button < buttons; ++button) {
-    frame[static_cast<std::size_t>(kAxisChannels + button)] =
-        buttonToChannel(inputs.buttons[static_cast<std::size_t>(button)]);
-    fed |= channelBit(kAxisChannels + button);
+  std::uint16_t* const channels = frame.data();
+  for (int axis = 0; axis < axes; ++axis) {
+    channels[axis] = axisToChannel(inputs.axes[static_cast<std::size_t>(axis)]);
   }
+  for (int button = 0; button < buttons; ++button) {
+    channels[kAxisChannels + button] =
+        buttonToChannel(inputs.buttons[static_cast<std::size_t>(button)]);
+  }
+  // The first axes and the first buttons: two runs of bits.
+  ChannelMask fed = firstChannels(axes) | firstChannels(buttons) << kAxisChannels;
   const int hatCount = hats ? std::min(inputs.hatCount, ControllerInputs::kMostHats) : 0;
   for (int hat = 0; hat < hatCount; ++hat) {
     const int channel = hatChannel(inputs.axisCount, hat);
@@ -73,3 +74,5 @@ ChannelMask layOut(const ControllerInputs& inputs, bool hats, ChannelFrame& fram
   }
   return fed;
 }
+
+}  // namespace joystick_udp

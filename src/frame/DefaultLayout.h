@@ -3,6 +3,8 @@
 #include "frame/ChannelFrame.h"
 #include "frame/ControllerInputs.h"
 
+namespace joystick_udp {
+
 // The frame of a controller as it comes, without a profile line: channel i its axis i (of 8),
 // channel 8 + i its button i (of 16); with hats (--hats) each hat in the two axis channels after
 // the last axis, as long as they are free (hatChannel()): left 1000 .. right 2000, then up 1000 ..
@@ -15,3 +17,5 @@ ChannelMask layOut(const ControllerInputs& inputs, bool hats, ChannelFrame& fram
 // having axes axes; -1 where they are not both free (hatHasOneChannel() tells whether one is).
 int hatChannel(int axes, int hat);
 bool hatHasOneChannel(int axes, int hat);
+
+}  // namespace joystick_udp

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace joystick_udp {
+
 // What a source of frames (a controller, a recording) gives when it is read: a frame to send, or
 // why it has none. The run's end is decided from it in one place, so a source only says what
 // happened.
@@ -14,3 +16,5 @@ enum class Take {
   Pending,    // a recording read as it comes has no next frame yet; the frame is as it was
   Withheld    // the source keeps this frame back (a safe start with nothing to send meanwhile)
 };
+
+}  // namespace joystick_udp

@@ -4,6 +4,8 @@
 
 #include "frame/ChannelFrame.h"
 
+namespace joystick_udp {
+
 // Where joystick-udp --gamepad puts SDL's standard game controller, one entry per channel in
 // channel order, with the short label a receiver's display shows for it and SDL's own name for it.
 // Sticks and triggers are SDL's axes in SDL's order (channel i is axis i), buttons SDL's buttons in
@@ -43,3 +45,5 @@ inline constexpr std::array<GamepadChannel, kFrameChannels> kGamepadLayout{{
     {GamepadControl::Button, "pad right", "dpright"},
     {GamepadControl::Button, "misc 1", "misc1"},
 }};
+
+}  // namespace joystick_udp

@@ -7,6 +7,8 @@
 #include "net/UdpSender.h"
 #include "pacing/Slots.h"
 
+namespace joystick_udp {
+
 namespace {
 
 using Clock = Guard::Clock;
@@ -286,3 +288,5 @@ void Guard::stopped(Clock::time_point now) {
     sayStates(now);
   }
 }
+
+}  // namespace joystick_udp

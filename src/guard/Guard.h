@@ -13,6 +13,8 @@
 #include "net/Senders.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 class UdpSender;
 
 // What the guard decides, for each datagram and as time passes, and the lines that say so.
@@ -126,3 +128,5 @@ class Guard {
   FailureReport failures_;
   LineLimit states_;
 };
+
+}  // namespace joystick_udp

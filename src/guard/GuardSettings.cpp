@@ -10,6 +10,8 @@
 #include "stop/Stop.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 namespace {
 
 #include "guard/Help.inc"
@@ -98,3 +100,5 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
 }
 
 int sayGuardHelp(const char* program) { return sayHelp(kHelp, program, Stop::kNames); }
+
+}  // namespace joystick_udp

@@ -7,6 +7,8 @@
 #include "failsafe/Failsafe.h"
 #include "frame/ChannelFrame.h"
 
+namespace joystick_udp {
+
 // What joystick-udp-guard's command line asks for: "[options] address port [frequency]". The
 // texts point into the caller's argument strings.
 struct GuardSettings {
@@ -45,3 +47,5 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings);
 
 // What --help says; the status.
 int sayGuardHelp(const char* program);
+
+}  // namespace joystick_udp

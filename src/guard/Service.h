@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace joystick_udp {
+
 struct GuardSettings;
 
 // The guard as a Windows service, in one small file per system: installed (or its command line
@@ -33,3 +35,5 @@ int installService(const GuardSettings& settings, const std::function<bool()>& c
 
 // Stops the service when it runs and removes it; says so, and returns the status.
 int removeService();
+
+}  // namespace joystick_udp

@@ -1,6 +1,8 @@
 #include "guard/Service.h"
 #include "options/OptionValues.h"
 
+namespace joystick_udp {
+
 namespace {
 constexpr const char* kOnLinux =
     "the package's joystick-udp-guard.service runs the guard, with its arguments in "
@@ -14,3 +16,5 @@ int installService(const GuardSettings&, const std::function<bool()>&) {
 }
 
 int removeService() { return sayWindowsOnly("--remove-service", kOnLinux); }
+
+}  // namespace joystick_udp

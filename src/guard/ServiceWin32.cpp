@@ -13,6 +13,8 @@
 #include "options/ProgramArguments.h"
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 namespace {
 
 constexpr wchar_t kName[] = L"joystick-udp-guard";
@@ -421,3 +423,5 @@ int removeService() {
   sayLine(ConsoleStream::Output, "Removed the service %s", kServiceName);
   return 0;
 }
+
+}  // namespace joystick_udp

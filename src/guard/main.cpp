@@ -19,6 +19,8 @@
 #include "options/ProgramArguments.h"
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 namespace {
 
 using Clock = Guard::Clock;
@@ -201,7 +203,10 @@ int run(int argc, char* argv[]) {
 
 }  // namespace
 
+}  // namespace joystick_udp
+
 int main(int argc, char* argv[]) {
+  using namespace joystick_udp;
   prepareConsole();
   const int status = runWithProgramArguments(argc, argv, run);
   finishConsole();

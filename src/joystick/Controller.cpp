@@ -9,6 +9,8 @@
 #include "frame/DefaultLayout.h"
 #include "frame/GamepadLayout.h"
 
+namespace joystick_udp {
+
 namespace {
 
 // The layout's channels are SDL's axes and buttons in SDL's own order.
@@ -236,15 +238,19 @@ void Controller::sample(ControllerInputs& inputs) const {
     }
     return;
   }
-  for (int axis = 0; axis < axes_; ++axis) {
-    inputs.axes[static_cast<std::size_t>(axis)] = SDL_JoystickGetAxis(joystick_, axis);
+  // Held apart, as each call into SDL could have changed the members for all the compiler knows.
+  SDL_Joystick* const joystick = joystick_;
+  const int axes = axes_;
+  const int buttons = buttons_;
+  const int hats = hats_;
+  for (int axis = 0; axis < axes; ++axis) {
+    inputs.axes[static_cast<std::size_t>(axis)] = SDL_JoystickGetAxis(joystick, axis);
   }
-  for (int button = 0; button < buttons_; ++button) {
-    inputs.buttons[static_cast<std::size_t>(button)] =
-        SDL_JoystickGetButton(joystick_, button) != 0;
+  for (int button = 0; button < buttons; ++button) {
+    inputs.buttons[static_cast<std::size_t>(button)] = SDL_JoystickGetButton(joystick, button) != 0;
   }
-  for (int hat = 0; hat < hats_; ++hat) {
-    inputs.hats[static_cast<std::size_t>(hat)] = SDL_JoystickGetHat(joystick_, hat);
+  for (int hat = 0; hat < hats; ++hat) {
+    inputs.hats[static_cast<std::size_t>(hat)] = SDL_JoystickGetHat(joystick, hat);
   }
 }
 
@@ -311,3 +317,5 @@ std::string Controller::labelled(const std::string& text) const {
   }
   return text + " (" + choice_.label + (choice_.optional ? ", optional)" : ")");
 }
+
+}  // namespace joystick_udp

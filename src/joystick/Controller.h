@@ -9,6 +9,8 @@
 #include "frame/ControllerInputs.h"
 #include "joystick/DeviceChoice.h"
 
+namespace joystick_udp {
+
 // One controller of the reader's choices, and the device open for it: chosen as its choice says
 // (DeviceChoice.h), opened as a joystick or as a gamepad, described as it opens (its lines, and its
 // inputs at rest with what it has), sampled each pass as far as the frame's layout and its choice
@@ -76,3 +78,5 @@ class Controller {
 
 // What the "Opened joystick" line shows for a device that SDL gives no name.
 inline constexpr const char* kUnnamedJoystick = "(no name)";
+
+}  // namespace joystick_udp

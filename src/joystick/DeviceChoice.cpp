@@ -7,6 +7,8 @@
 
 #include "joystick/LetterCase.h"
 
+namespace joystick_udp {
+
 namespace {
 
 bool allOf(const char* text, int (*test)(int)) {
@@ -51,3 +53,5 @@ bool deviceMatches(const char* which, int index, const char* name, const char* g
   }
   return false;
 }
+
+}  // namespace joystick_udp

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace joystick_udp {
+
 // Which controller to open, and how to read it. Of several, the first's gamepad mappings are
 // loaded, and only the first's hats fill channels.
 struct JoystickChoice {
@@ -26,3 +28,5 @@ DeviceKind deviceKind(const char* which);
 // matches.
 bool deviceMatches(const char* which, int index, const char* name, const char* guid,
                    const char* path);
+
+}  // namespace joystick_udp

@@ -16,6 +16,8 @@
 
 #include "console/Console.h"
 
+namespace joystick_udp {
+
 namespace {
 
 constexpr const char* kFailed = "Failed to load gamepad mappings from";
@@ -100,3 +102,5 @@ bool loadGamepadMappings(const char* path) {
   }
   return true;
 }
+
+}  // namespace joystick_udp

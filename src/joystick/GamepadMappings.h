@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace joystick_udp {
+
 // Gamepad mappings from a file of the gamecontrollerdb.txt form: one mapping a line, for the
 // system its "platform:" field names; SDL takes only the lines for its own.
 
@@ -13,3 +15,5 @@ std::size_t mappingsFor(const char* text, std::size_t size, const char* platform
 // file and the reason in words (it cannot be opened or read, it is a directory, it holds no
 // mapping for this system, or SDL refused it).
 bool loadGamepadMappings(const char* path);
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 
 #include "console/Console.h"
 
+namespace joystick_udp {
+
 namespace {
 
 // The GUID of the controller at an index, as SDL writes it: 32 hex digits.
@@ -310,3 +312,5 @@ Take JoystickReader::read() {
   }
   return take;
 }
+
+}  // namespace joystick_udp

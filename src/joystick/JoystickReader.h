@@ -14,6 +14,8 @@
 #include "joystick/OpenFailures.h"
 #include "joystick/SdlSession.h"
 
+namespace joystick_udp {
+
 // Owns SDL's joystick subsystem (SdlSession) and the controllers it opens (Controller): one by
 // default, or several that a profile names, each chosen, opened, waited for and lost on its own;
 // no two take the same device; a device that fails to open is said once (OpenFailures).
@@ -108,3 +110,5 @@ class JoystickReader {
   std::vector<std::string> passedOver_;  // models without a mapping, never taken as a gamepad
   OpenFailures failures_;
 };
+
+}  // namespace joystick_udp

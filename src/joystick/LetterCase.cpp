@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace joystick_udp {
+
 namespace {
 
 // The character at text (which is not at its end) and how many bytes it takes; a byte that
@@ -81,3 +83,5 @@ bool containsInAnyCase(const char* text, const char* part) {
   }
   return false;
 }
+
+}  // namespace joystick_udp

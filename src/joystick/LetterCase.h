@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace joystick_udp {
+
 // Letters in any case, for every letter Unicode has, as --device compares a name: each UTF-8
 // character read and taken in its lower case before it is compared. Bytes that are no UTF-8 are
 // compared as they are.
@@ -25,3 +27,5 @@ struct LetterCaseRun {
 };
 extern const LetterCaseRun kLetterCaseRuns[];
 extern const std::size_t kLetterCaseRunCount;
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include "joystick/LetterCase.h"
 
+namespace joystick_udp {
+
 // One run a line, as the script writes them.
 // clang-format off
 const LetterCaseRun kLetterCaseRuns[] = {
@@ -190,3 +192,5 @@ const LetterCaseRun kLetterCaseRuns[] = {
 // clang-format on
 
 const std::size_t kLetterCaseRunCount = sizeof kLetterCaseRuns / sizeof kLetterCaseRuns[0];
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace joystick_udp {
+
 void OpenFailures::startLook() {
   for (Failed& failed : failed_) {
     failed.seen = false;
@@ -37,3 +39,5 @@ void OpenFailures::freshStart() {
     failed.instance = kNoInstance;
   }
 }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace joystick_udp {
+
 // The controllers that failed to open and were said to: each is said once and tried again at
 // every look while it stays plugged in, across fresh starts of SDL too, and forgotten once a look
 // no longer sees it (plugged in again, it is a new controller). Call startLook() before a look,
@@ -31,3 +33,5 @@ class OpenFailures {
   };
   std::vector<Failed> failed_;
 };
+
+}  // namespace joystick_udp

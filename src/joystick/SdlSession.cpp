@@ -5,6 +5,8 @@
 #include "console/Console.h"
 #include "joystick/GamepadMappings.h"
 
+namespace joystick_udp {
+
 SdlSession::~SdlSession() { SDL_Quit(); }
 
 bool SdlSession::start(bool gamepads, const char* mappings, bool tell) {
@@ -40,3 +42,5 @@ void SdlSession::quit() {
   SDL_Quit();
   running_ = false;
 }
+
+}  // namespace joystick_udp

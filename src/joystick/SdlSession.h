@@ -1,5 +1,7 @@
 #pragma once
 
+namespace joystick_udp {
+
 // SDL's joystick subsystem as the programs want it: started with SDL's own signal handlers off (the
 // stops are the program's), its joystick thread on (Windows' drivers learn of input through
 // window messages, which nothing here pumps), no event queued (nothing reads them), and the
@@ -22,3 +24,5 @@ class SdlSession {
  private:
   bool running_ = false;
 };
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/MavlinkMessages.h"
 
+namespace joystick_udp {
+
 // What --mavlink asks for: the message each frame goes out as (kFrameMessages), who sends it and
 // to whom, and whether the vehicle is waited for on a local port.
 struct MavlinkChoice {
@@ -16,3 +18,5 @@ struct MavlinkChoice {
   std::uint16_t listen = 0;   // --mavlink-listen: the local port, or 0
   std::uint32_t vehicle = 0;  // with it, the only address a vehicle is taken from; 0 for any
 };
+
+}  // namespace joystick_udp

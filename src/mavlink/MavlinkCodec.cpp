@@ -5,11 +5,29 @@
 
 #include "mavlink/MavlinkMessages.h"
 
+namespace joystick_udp {
+
+namespace {
+
+// The checksum's step for each byte that meets its low byte, worked out once: MAVLink's own
+// bytewise step (X.25, CRC-16/MCRF4XX), then a lookup and two operations a byte.
+struct CrcSteps {
+  constexpr CrcSteps() : steps() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      auto t = static_cast<std::uint8_t>(byte);
+      t = static_cast<std::uint8_t>(t ^ (t << 4));
+      steps[byte] = static_cast<std::uint16_t>((t << 8) ^ (t << 3) ^ (t >> 4));
+    }
+  }
+  std::uint16_t steps[256];
+};
+constexpr CrcSteps kCrcSteps;
+
+}  // namespace
+
 std::uint16_t mavlinkCrc(const unsigned char* data, std::size_t size, std::uint16_t crc) {
   for (std::size_t i = 0; i < size; ++i) {
-    std::uint8_t t = static_cast<std::uint8_t>(data[i] ^ (crc & 0xFF));
-    t = static_cast<std::uint8_t>(t ^ (t << 4));
-    crc = static_cast<std::uint16_t>((crc >> 8) ^ (t << 8) ^ (t << 3) ^ (t >> 4));
+    crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcSteps.steps[(data[i] ^ crc) & 0xFF]);
   }
   return crc;
 }
@@ -115,3 +133,5 @@ MavlinkRead decodeMavlink(const unsigned char* data, std::size_t size, MavlinkMe
   const MavlinkRead read = decodeMavlink(data, size, message, used);
   return used == size ? read : MavlinkRead::NotMavlink;
 }
+
+}  // namespace joystick_udp

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace joystick_udp {
+
 // MAVLink 2 on the wire: the frame around a message's payload, its checksum, and the reading of
 // the messages that a peer sent, in MAVLink 2 or MAVLink 1, one a datagram or several packed into
 // one. No sockets and no console, so the sender, the monitor, the tests and the fuzzer share it.
@@ -68,3 +70,5 @@ MavlinkRead decodeMavlink(const unsigned char* data, std::size_t size, MavlinkMe
                           std::size_t& used);
 // A datagram that is one message, whole and alone: NotMavlink for anything else.
 MavlinkRead decodeMavlink(const unsigned char* data, std::size_t size, MavlinkMessage& message);
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace joystick_udp {
+
 namespace {
 
 constexpr MessageForm kForms[] = {
@@ -331,3 +333,5 @@ const char* frameMessageWords() {
   }();
   return words.c_str();
 }
+
+}  // namespace joystick_udp

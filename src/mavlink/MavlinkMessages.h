@@ -7,6 +7,8 @@
 #include "frame/ChannelFrame.h"
 #include "mavlink/MavlinkCodec.h"
 
+namespace joystick_udp {
+
 // The three messages this program speaks, their payloads in MAVLink's wire order (the largest
 // fields first, extensions last), and how a frame's channels become each, as a ground station's
 // joystick sends them.
@@ -135,3 +137,5 @@ const char* frameMessageWords();
 extern const char* const kFrameMessageWords[3];
 // The payload's room every message needs.
 inline constexpr std::size_t kLongestFramePayload = kOverrideLength;
+
+}  // namespace joystick_udp

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace joystick_udp {
+
 // One component's sequence numbers, 0..255 wrapping, each taken and used in one step: a message is
 // numbered and sent while the lock is held, so that whichever thread sends it (the frames', the
 // heartbeat's), the numbers on the wire rise by one and a peer counts none as lost. A send holds
@@ -31,3 +33,5 @@ class MavlinkSequence {
   std::mutex mutex_;
   std::uint8_t next_ = 0;
 };
+
+}  // namespace joystick_udp

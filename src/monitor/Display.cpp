@@ -5,6 +5,8 @@
 
 #include "frame/GamepadLayout.h"
 
+namespace joystick_udp {
+
 namespace {
 
 constexpr int kBarWidth = 20;
@@ -258,3 +260,5 @@ std::string screenText(const ScreenFacts& facts) {
   }
   return screen;
 }
+
+}  // namespace joystick_udp

@@ -8,6 +8,8 @@
 #include "monitor/MavlinkReader.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 // One line per datagram, for pipes and logs: the seconds since the start with three decimals
 // (from the milliseconds given; a negative count shows as 0.000), the source as address:port,
 // then the frame's values (and " out-of-range" when one lies outside 1000..2000), or
@@ -67,3 +69,5 @@ inline constexpr int kScreenRows = 17;
 // shows its value in reverse video. On a terminal smaller than the screen, which size it needs,
 // in lines that fit the terminal's width.
 std::string screenText(const ScreenFacts& facts);
+
+}  // namespace joystick_udp

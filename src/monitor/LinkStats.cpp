@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace joystick_udp {
+
 namespace {
 constexpr auto kWindow = std::chrono::seconds(1);
 }  // namespace
@@ -9,7 +11,7 @@ constexpr auto kWindow = std::chrono::seconds(1);
 LinkStats::LinkStats() : recent_(kRecentArrivals), gaps_(kRecentArrivals) {}
 
 void LinkStats::reset() {
-  slots_.fill(Slot{});
+  buckets_.fill(Bucket{});
   next_ = 0;
   held_ = 0;
   last_ = {};
@@ -19,19 +21,21 @@ std::int64_t LinkStats::millisecondOf(Clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-bool LinkStats::inWindow(const Slot& slot, std::int64_t now) {
-  return slot.millisecond >= 0 && slot.millisecond <= now && now - slot.millisecond < kSlots;
+bool LinkStats::inWindow(const Bucket& bucket, std::int64_t now) {
+  return bucket.millisecond >= 0 && bucket.millisecond <= now &&
+         now - bucket.millisecond < kBuckets;
 }
 
 void LinkStats::record(Clock::time_point arrival) {
   const std::int64_t millisecond = millisecondOf(arrival);
-  Slot& slot = slots_[static_cast<std::size_t>(((millisecond % kSlots) + kSlots) % kSlots)];
-  if (slot.millisecond != millisecond) {
-    slot = Slot{millisecond, 0, {}};
+  Bucket& bucket =
+      buckets_[static_cast<std::size_t>(((millisecond % kBuckets) + kBuckets) % kBuckets)];
+  if (bucket.millisecond != millisecond) {
+    bucket = Bucket{millisecond, 0, {}};
   }
-  ++slot.arrivals;
+  ++bucket.arrivals;
   if (held_ > 0) {
-    slot.worstGap = std::max(slot.worstGap, arrival - last_);
+    bucket.worstGap = std::max(bucket.worstGap, arrival - last_);
   }
   recent_[next_] = arrival;
   next_ = (next_ + 1) % kRecentArrivals;
@@ -42,8 +46,8 @@ void LinkStats::record(Clock::time_point arrival) {
 std::size_t LinkStats::rate(Clock::time_point now) const {
   const std::int64_t millisecond = millisecondOf(now);
   std::size_t arrivals = 0;
-  for (const Slot& slot : slots_) {
-    arrivals += inWindow(slot, millisecond) ? slot.arrivals : 0;
+  for (const Bucket& bucket : buckets_) {
+    arrivals += inWindow(bucket, millisecond) ? bucket.arrivals : 0;
   }
   return arrivals;
 }
@@ -70,12 +74,14 @@ LinkStats::Clock::duration LinkStats::medianGap(Clock::time_point now) {
 LinkStats::Clock::duration LinkStats::worstGap(Clock::time_point now) const {
   const std::int64_t millisecond = millisecondOf(now);
   Clock::duration worst{};
-  for (const Slot& slot : slots_) {
-    if (inWindow(slot, millisecond)) {
-      worst = std::max(worst, slot.worstGap);
+  for (const Bucket& bucket : buckets_) {
+    if (inWindow(bucket, millisecond)) {
+      worst = std::max(worst, bucket.worstGap);
     }
   }
   return worst;
 }
 
 bool LinkStats::silent(Clock::time_point now) const { return held_ == 0 || now - last_ > kWindow; }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace joystick_udp {
+
 // What the monitor knows about one sender's stream over the last second: the arrival count, the
 // median and the longest gap. Its memory is fixed when it is made, so a flood costs no more than
 // a trickle. Feed it every datagram of that sender in arrival order.
@@ -32,21 +34,23 @@ class LinkStats {
   static constexpr std::size_t kRecentArrivals = 16384;
 
  private:
-  // One slot per millisecond of the last second, the current one included.
-  static constexpr std::int64_t kSlots = 1001;
-  struct Slot {
-    std::int64_t millisecond = -1;  // which millisecond the slot holds; -1 for none
+  // One bucket per millisecond of the last second, the current one included.
+  static constexpr std::int64_t kBuckets = 1001;
+  struct Bucket {
+    std::int64_t millisecond = -1;  // which millisecond the bucket holds; -1 for none
     std::uint32_t arrivals = 0;
     Clock::duration worstGap{};
   };
 
   static std::int64_t millisecondOf(Clock::time_point time);
-  static bool inWindow(const Slot& slot, std::int64_t now);
+  static bool inWindow(const Bucket& bucket, std::int64_t now);
 
-  std::array<Slot, kSlots> slots_{};
+  std::array<Bucket, kBuckets> buckets_{};
   std::vector<Clock::time_point> recent_;  // a ring of the latest arrivals; sized once
   std::vector<Clock::duration> gaps_;      // room for medianGap's work; sized once
   std::size_t next_ = 0;                   // where the next arrival goes in recent_
   std::size_t held_ = 0;                   // arrivals in recent_, at most kRecentArrivals
   Clock::time_point last_{};               // valid once held_ > 0
 };
+
+}  // namespace joystick_udp

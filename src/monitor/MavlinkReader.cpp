@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace joystick_udp {
+
 const MavlinkReader::Read& MavlinkReader::take(const ReceivedDatagram& datagram) {
   read_.decoded = DecodedDatagram{};
   read_.manual = false;
@@ -78,3 +80,5 @@ void MavlinkReader::countSequence(const MavlinkMessage& message) {
     found->last = message.sequence;
   }
 }
+
+}  // namespace joystick_udp

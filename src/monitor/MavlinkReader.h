@@ -10,6 +10,8 @@
 #include "net/DatagramSocket.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 // What joystick-udp-monitor --mavlink makes of each datagram: a MAVLink 2 message, its checksum
 // checked, read as a frame where it carries one (RC_CHANNELS_OVERRIDE's channels 1-18 as the
 // frame's first 18; MANUAL_CONTROL's axes and buttons as a copter takes them), and the figures
@@ -57,3 +59,5 @@ class MavlinkReader {
   std::array<Sequence, kCounted> sequences_{};
   std::size_t nextSequence_ = 0;  // the place a new sender takes, round the table
 };
+
+}  // namespace joystick_udp

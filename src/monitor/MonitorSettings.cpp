@@ -8,6 +8,8 @@
 #include "options/ProgramArguments.h"
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 namespace {
 
 #include "monitor/Help.inc"
@@ -59,3 +61,5 @@ bool parseMonitorCommandLine(int argc, char* argv[], MonitorSettings& settings) 
 }
 
 int sayMonitorHelp(const char* program) { return sayHelp(kHelp, program, Stop::kNames); }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include "frame/ChannelFrame.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 // What joystick-udp-monitor's command line asks for: "[options] [address]". The texts point into
 // the caller's argument strings.
 struct MonitorSettings {
@@ -28,3 +30,5 @@ bool parseMonitorCommandLine(int argc, char* argv[], MonitorSettings& settings);
 
 // What --help says; the status.
 int sayMonitorHelp(const char* program);
+
+}  // namespace joystick_udp

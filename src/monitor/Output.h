@@ -7,6 +7,8 @@
 
 #include "monitor/Requests.h"
 
+namespace joystick_udp {
+
 // Standard output as the monitor writes it: whole, in order, and never past a stop request. On
 // Linux a pipe, a FIFO or a terminal is written through an open file description of the
 // monitor's own, opened anew in non-blocking mode, so the one the shell shares stays as it was;
@@ -51,3 +53,5 @@ class Output {
   [[maybe_unused]] int kind_ = 0;  // how they go there (Linux), as the system's file says
   std::unique_ptr<Writer> writer_;
 };
+
+}  // namespace joystick_udp

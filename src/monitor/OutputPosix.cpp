@@ -11,6 +11,8 @@
 #include "monitor/Output.h"
 #include "monitor/WaitPosix.h"
 
+namespace joystick_udp {
+
 namespace {
 // How writes go: at once, as nothing makes them wait (a file, /dev/null); through a
 // non-blocking description of the monitor's own, or non-blocking sends to a socket; or, where a
@@ -81,3 +83,5 @@ bool Output::writeUntil(std::intptr_t handle, const char* data, std::size_t size
   }
   return true;
 }
+
+}  // namespace joystick_udp

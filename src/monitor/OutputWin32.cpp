@@ -6,6 +6,8 @@
 
 #include "monitor/Output.h"
 
+namespace joystick_udp {
+
 // The thread that makes the writes, one at a time: the monitor hands it a copy of what to write
 // and waits for it to be done. Its buffer keeps the size of the largest write.
 struct Output::Writer {
@@ -119,3 +121,5 @@ bool Output::writeUntil(std::intptr_t handle, const char* data, std::size_t size
       return false;
   }
 }
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 #include "console/Console.h"
 #include "monitor/Receiving.h"
 
+namespace joystick_udp {
+
 PlainView::PlainView(DatagramSocket& socket, int channels, const Requests& requests,
                      SenderRecording& recording, MavlinkReader* mavlink)
     : socket_(socket),
@@ -69,3 +71,5 @@ bool PlainView::write(const char* lines, std::size_t size) {
   }
   return true;
 }
+
+}  // namespace joystick_udp

@@ -12,6 +12,8 @@
 #include "monitor/Sources.h"
 #include "net/DatagramSocket.h"
 
+namespace joystick_udp {
+
 // The monitor where there is no screen: one line per datagram on standard output, a batch of
 // lines per write. A failed write is said once, on standard error, and the lines go on being
 // offered; a reader that goes away, as at the end of "| head", ends the view quietly. Owns the
@@ -45,3 +47,5 @@ class PlainView {
   SenderId last_;  // whose text source_ holds
   bool failureSaid_ = false;
 };
+
+}  // namespace joystick_udp

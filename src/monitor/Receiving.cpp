@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace joystick_udp {
+
 bool waitForDatagram(DatagramSocket& socket, const Requests& requests, int timeoutMs) {
   switch (socket.wait(requests.wakeUp(), timeoutMs)) {
     case DatagramSocket::Woken::Datagram:
@@ -18,3 +20,5 @@ bool waitForDatagram(DatagramSocket& socket, const Requests& requests, int timeo
 DecodedDatagram decodeReceived(const ReceivedDatagram& datagram, int channels) {
   return decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes), channels);
 }
+
+}  // namespace joystick_udp

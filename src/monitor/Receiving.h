@@ -6,6 +6,8 @@
 #include "net/DatagramSocket.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 // What both of the monitor's views do with the socket: wait, and read a datagram as a frame.
 
 // How often the screen is redrawn, and how long the plain view waits before it looks for a stop.
@@ -17,3 +19,5 @@ bool waitForDatagram(DatagramSocket& socket, const Requests& requests, int timeo
 
 // The datagram read as a frame of that many channels.
 DecodedDatagram decodeReceived(const ReceivedDatagram& datagram, int channels);
+
+}  // namespace joystick_udp

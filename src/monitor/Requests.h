@@ -4,6 +4,8 @@
 
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 // What the monitor is asked from outside while it runs: to stop (the stops the programs take,
 // Stop), and for a screen on Linux also to suspend (Ctrl+Z) and that it was continued or the
 // terminal resized. Make one first thing, so that a stop request is taken from the monitor's
@@ -42,3 +44,5 @@ class Requests {
  private:
   Stop stop_{Stop::Exit::WithStatus};
 };
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 
 #include "monitor/Requests.h"
 
+namespace joystick_udp {
+
 namespace {
 
 volatile std::sig_atomic_t suspendRequested = 0;
@@ -59,3 +61,5 @@ void Requests::suspendNow() {
   raise(SIGTSTP);  // stops here until continued
   handle(SIGTSTP);
 }
+
+}  // namespace joystick_udp

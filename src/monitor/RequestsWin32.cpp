@@ -1,5 +1,7 @@
 #include "monitor/Requests.h"
 
+namespace joystick_udp {
+
 Requests::Requests() = default;
 Requests::~Requests() = default;
 
@@ -10,3 +12,5 @@ bool Requests::takeSuspend() { return false; }
 bool Requests::takeContinued() { return false; }
 bool Requests::takeResized() { return false; }
 void Requests::suspendNow() {}
+
+}  // namespace joystick_udp

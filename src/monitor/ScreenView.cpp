@@ -9,6 +9,8 @@
 #include "monitor/Output.h"
 #include "monitor/Receiving.h"
 
+namespace joystick_udp {
+
 namespace {
 
 using Clock = LinkStats::Clock;
@@ -177,3 +179,5 @@ void ScreenView::draw(Terminal& terminal, Clock::time_point now) {
   }
   terminal.show(screenText(facts_), facts_.rows);
 }
+
+}  // namespace joystick_udp

@@ -11,6 +11,8 @@
 #include "monitor/Terminal.h"
 #include "net/DatagramSocket.h"
 
+namespace joystick_udp {
+
 // The monitor on a terminal: one screen, redrawn in place every kRedraw and at once after a
 // resize, a suspend or a continue. A flood never stops the redraws, and a request is seen
 // between batches. Owns what the screen shows; run() takes the terminal for its length and gives
@@ -43,3 +45,5 @@ class ScreenView {
   Sources::Source* latest_ = nullptr;
   ScreenFacts facts_;
 };
+
+}  // namespace joystick_udp

@@ -3,6 +3,8 @@
 #include "console/Console.h"
 #include "monitor/Sources.h"
 
+namespace joystick_udp {
+
 void SenderRecording::sayCut() {
   sayLine(ConsoleStream::Error, "Recording %s cut short: %s", path_,
           recorder_->cutReason().c_str());
@@ -39,3 +41,5 @@ bool SenderRecording::finish() {
   }
   return complete;
 }
+
+}  // namespace joystick_udp

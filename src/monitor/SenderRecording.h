@@ -6,6 +6,8 @@
 #include "record/Recorder.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 // What the monitor's --record writes: the frames of the first sender it hears, as they arrive, so
 // that the file replays as that sender's stream. Frames from other senders, and frames with a
 // value outside 1000..2000, which no recording holds, are left out and counted, and said when it
@@ -72,3 +74,5 @@ class SenderRecording {
   std::uint64_t otherSenders_ = 0;
   std::uint64_t outOfRange_ = 0;
 };
+
+}  // namespace joystick_udp

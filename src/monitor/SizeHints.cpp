@@ -4,6 +4,8 @@
 #include "monitor/Display.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 int SizeHints::otherFrame(std::size_t size) const {
   const int channels = channelsOfSize(size);
   return channels != channels_ ? channels : 0;
@@ -17,3 +19,5 @@ void SizeHints::say(std::size_t size) {
     sayLine(ConsoleStream::Error, "%s", sizeHint(channels).c_str());
   }
 }
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace joystick_udp {
+
 // Says once per size that datagrams of a frame of another channel count arrive, and how to read
 // them. Owns only which sizes it has said.
 class SizeHints {
@@ -19,3 +21,5 @@ class SizeHints {
   const int channels_;
   bool said_[4] = {};  // by channels / 8: 1, 2 or 3
 };
+
+}  // namespace joystick_udp

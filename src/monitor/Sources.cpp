@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace joystick_udp {
+
 Sources::Source& Sources::heard(SenderId sender, LinkStats::Clock::time_point arrival) {
   bool fresh = false;
   Source& source = table_.heard(sender, arrival, fresh);
@@ -21,3 +23,5 @@ std::size_t Sources::recent(LinkStats::Clock::time_point now,
             [](const Source* a, const Source* b) { return a->heard > b->heard; });
   return count;
 }
+
+}  // namespace joystick_udp

@@ -7,6 +7,8 @@
 #include "monitor/LinkStats.h"
 #include "net/Senders.h"
 
+namespace joystick_udp {
+
 // The senders heard, each with its own stats, so that two senders on one port show as two and
 // their figures never blend: the kTracked most recently heard (SenderTable). Its memory is fixed
 // when it is made.
@@ -26,3 +28,5 @@ class Sources {
  private:
   Table table_;
 };
+
+}  // namespace joystick_udp

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+namespace joystick_udp {
+
 std::string Terminal::inPlace(const std::string& lines, int rows) {
   // Each row begins with a return to the first column as well as a newline: what a newline alone
   // does to the column depends on the terminal's settings (a Windows console with
@@ -22,3 +24,5 @@ std::string Terminal::inPlace(const std::string& lines, int rows) {
   }
   return frame;
 }
+
+}  // namespace joystick_udp

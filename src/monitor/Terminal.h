@@ -6,6 +6,8 @@
 
 #include "monitor/Output.h"
 
+namespace joystick_udp {
+
 // Owns the terminal while the monitor draws on it, one file per system. On Linux: the alternate
 // screen with the cursor hidden, through the monitor's output, from enter() to leave(), which the
 // destructor calls, so the shell's screen returns as it was; a terminal that takes nothing never
@@ -48,3 +50,5 @@ class Terminal {
   Requests& requests_;
   bool entered_ = false;
 };
+
+}  // namespace joystick_udp

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace joystick_udp {
+
 namespace {
 constexpr const char kEnter[] = "\x1b[?1049h\x1b[?25l";
 // CAN first ends any control sequence that a cut-short redraw left unfinished.
@@ -79,3 +81,5 @@ Terminal::Screen Terminal::available(std::string& reason) {
   }
   return Screen::Yes;
 }
+
+}  // namespace joystick_udp

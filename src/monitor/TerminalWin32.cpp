@@ -2,6 +2,8 @@
 
 #include "monitor/Terminal.h"
 
+namespace joystick_udp {
+
 namespace {
 
 // Virtual-terminal mode (Windows 10 and later), in which the screen's control sequences work.
@@ -107,3 +109,5 @@ bool Terminal::size(int& columns, int& rows) const {
   rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   return true;
 }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 
 #include "monitor/Requests.h"
 
+namespace joystick_udp {
+
 // Waits until the descriptor is ready for events (POLLIN, POLLOUT), a request arrives or
 // timeoutMs pass (negative: no limit); true when it is ready and no request came. For the
 // monitor's POSIX files.
@@ -17,3 +19,5 @@ inline bool waitFor(const Requests& requests, int fd, short events, int timeoutM
   }
   return result > 0 && (ready[0].revents & (events | POLLERR | POLLHUP)) != 0;
 }
+
+}  // namespace joystick_udp

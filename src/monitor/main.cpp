@@ -18,6 +18,8 @@
 #include "options/ProgramArguments.h"
 #include "record/Recorder.h"
 
+namespace joystick_udp {
+
 namespace {
 
 int run(int argc, char* argv[], Requests& requests) {
@@ -78,7 +80,10 @@ int run(int argc, char* argv[], Requests& requests) {
 
 }  // namespace
 
+}  // namespace joystick_udp
+
 int main(int argc, char* argv[]) {
+  using namespace joystick_udp;
   Requests requests;  // a stop request is taken from the first moment
   prepareConsole();   // a reader that goes away costs lines, not the monitor
   const int status = runWithProgramArguments(argc, argv, [&requests](int count, char* arguments[]) {

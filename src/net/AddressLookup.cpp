@@ -4,6 +4,8 @@
 
 #include "net/SocketPlatform.h"
 
+namespace joystick_udp {
+
 namespace {
 
 bool isNameByte(unsigned char c) {
@@ -63,3 +65,5 @@ Lookup lookUpAddress(const char* text, std::uint32_t& address, const char*& why)
   }
   return lookUpName(text, address, why) ? Lookup::Found : Lookup::NotFound;
 }
+
+}  // namespace joystick_udp

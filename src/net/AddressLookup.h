@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace joystick_udp {
+
 // The IPv4 address that a command line's text names, for the sender's destination and the
 // monitor's local address alike: number text as inet_addr reads it (127.1 and 0x7f.0.0.1 too),
 // or else a host name, looked up once, IPv4 only. On Windows the socket library must be started.
@@ -28,3 +30,5 @@ bool isMulticast(std::uint32_t address);
 // (0.x.x.x), a multicast group, or the reserved addresses from 240.0.0.0, 255.255.255.255 among
 // them.
 bool canSendFrom(std::uint32_t address);
+
+}  // namespace joystick_udp

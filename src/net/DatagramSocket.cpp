@@ -6,6 +6,8 @@
 
 #include "net/AddressLookup.h"
 
+namespace joystick_udp {
+
 std::chrono::steady_clock::time_point steadyArrival(
     std::chrono::system_clock::time_point stamp, std::chrono::system_clock::time_point realNow,
     std::chrono::steady_clock::time_point steadyNow) {
@@ -43,3 +45,5 @@ void addressText(std::uint32_t address, char* text) {
   std::memcpy(bytes, &address, sizeof bytes);
   std::snprintf(text, kSourceTextSize, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
 }
+
+}  // namespace joystick_udp

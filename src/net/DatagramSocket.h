@@ -9,6 +9,8 @@
 
 #include "net/Senders.h"
 
+namespace joystick_udp {
+
 // When a datagram arrived, on the steady clock. A kernel stamps arrivals on the system clock,
 // which a correction may step, so a stamp counts by its age when it is read (realNow, steadyNow
 // read together): an age that a step made negative counts as none, and one longer than
@@ -119,3 +121,5 @@ class DatagramSocket {
   std::unique_ptr<Platform> platform_;
   std::uint32_t dropped_ = 0;
 };
+
+}  // namespace joystick_udp

@@ -13,6 +13,8 @@
 #include "net/AddressLookup.h"
 #include "net/DatagramSocket.h"
 
+namespace joystick_udp {
+
 // The kernel's headers for recvmmsg point into the batch from construction on, so only the
 // lengths are set again before each receive.
 struct DatagramSocket::Platform {
@@ -241,3 +243,5 @@ std::size_t DatagramSocket::Platform::take(int from, std::size_t most,
   }
   return count;
 }
+
+}  // namespace joystick_udp

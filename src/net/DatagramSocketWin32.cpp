@@ -10,6 +10,8 @@
 #include "net/AddressLookup.h"
 #include "net/DatagramSocket.h"
 
+namespace joystick_udp {
+
 namespace {
 
 // The system's words for a Windows Sockets error code, on one line.
@@ -136,3 +138,5 @@ std::size_t DatagramSocket::receive() {
   }
   return count;
 }
+
+}  // namespace joystick_udp

@@ -4,6 +4,8 @@
 
 #include "console/Console.h"
 
+namespace joystick_udp {
+
 void FailureReport::failed(int code) {
   const Clock::time_point now = now_();
   const bool fresh = !failing_ || code != lastCode_;
@@ -47,3 +49,5 @@ void FailureReport::sayUnsaid(Clock::time_point now) {
     sayLine(ConsoleStream::Error, "Failed to send UDP packet %" PRIu64 " more %s", unsaid, times);
   }
 }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 
 #include "console/LineLimit.h"
 
+namespace joystick_udp {
+
 // Reports the passes whose send failed, so that a lasting failure costs a few lines a second
 // however fast the program runs. The first failed pass after a success, and the first with a
 // new error code, is told in full at once: "Send failed: <code>" (when the system gave a code)
@@ -49,3 +51,5 @@ class FailureReport {
   int unsaidCode_ = 0;  // the latest code of the failures counted and not yet told
   LineLimit limit_;
 };
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 
 #include "console/Console.h"
 
+namespace joystick_udp {
+
 void RefusedLines::refused(SenderId sender, Clock::time_point now, const char* why, ...) {
   Named* named = nullptr;
   if (each_ == Each::Sender) {
@@ -47,3 +49,5 @@ void RefusedLines::sayCount(Clock::time_point now) {
   sayLine(ConsoleStream::Error, "%s: %llu more datagram(s)", verb_,
           static_cast<unsigned long long>(limit_.takeCount(now)));
 }
+
+}  // namespace joystick_udp

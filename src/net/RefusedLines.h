@@ -7,6 +7,8 @@
 #include "net/DatagramSocket.h"
 #include "net/Senders.h"
 
+namespace joystick_udp {
+
 // The lines that say which datagrams a program does not take, so that a flood from anywhere
 // costs a few lines a second: "<verb> from <sender>: <why>" on standard error, as far as the
 // limit allows (LineLimit), the rest counted and said at most once an interval as "<verb>: <n>
@@ -48,3 +50,5 @@ class RefusedLines {
   SenderTable<Named, kTracked> senders_;
   LineLimit limit_;
 };
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace joystick_udp {
+
 // A sender of datagrams, as a socket names it: its address and port, network byte order. The
 // receiving side follows one (the monitor's recording, the guard), always by both, so that two
 // programs on one host are two senders.
@@ -59,3 +61,5 @@ class SenderTable {
  private:
   std::array<Place, kSize> places_{};
 };
+
+}  // namespace joystick_udp

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace joystick_udp {
+
 // The few socket calls the sender makes, in one small file per system (Windows Sockets or the
 // BSD socket interface). Error codes are the system's own numbers.
 
@@ -77,3 +79,5 @@ bool bindToPort(SocketHandle socket, std::uint16_t port);
 // (which may be more) in got, its sender (network byte order); false when none is there.
 bool receiveDatagram(SocketHandle socket, unsigned char* data, std::size_t size, std::size_t& got,
                      std::uint32_t& address, std::uint16_t& port);
+
+}  // namespace joystick_udp

@@ -9,6 +9,8 @@
 
 #include "net/SocketPlatform.h"
 
+namespace joystick_udp {
+
 static_assert(sizeof(sockaddr_in) == sizeof(SocketAddress::bytes));
 
 // The BSD socket interface needs no library start-up or clean-up.
@@ -136,3 +138,5 @@ bool receiveDatagram(SocketHandle socket, unsigned char* data, std::size_t size,
     }
   }
 }
+
+}  // namespace joystick_udp

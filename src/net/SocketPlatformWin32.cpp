@@ -6,6 +6,8 @@
 #include "console/WindowsText.h"
 #include "net/SocketPlatform.h"
 
+namespace joystick_udp {
+
 static_assert(sizeof(SOCKET) == sizeof(SocketHandle));
 static_assert(INVALID_SOCKET == kInvalidSocket);
 static_assert(sizeof(sockaddr_in) == sizeof(SocketAddress::bytes));
@@ -164,3 +166,5 @@ bool receiveDatagram(SocketHandle socket, unsigned char* data, std::size_t size,
     }
   }
 }
+
+}  // namespace joystick_udp

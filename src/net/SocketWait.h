@@ -4,6 +4,8 @@
 
 #include "net/SocketPlatform.h"
 
+namespace joystick_udp {
+
 // A wait, on a thread of its own, for a datagram on a socket or for another thread's wake(): a
 // thread that reads what comes back on a sending socket, and must end at once when asked. One
 // file per system (a poll of the socket and a pipe; on Windows an event the socket signals, made
@@ -27,3 +29,5 @@ class SocketWait {
   struct Platform;
   std::unique_ptr<Platform> platform_;
 };
+
+}  // namespace joystick_udp

@@ -4,6 +4,8 @@
 
 #include "net/SocketWait.h"
 
+namespace joystick_udp {
+
 struct SocketWait::Platform {
   int socket = -1;
   int wake[2] = {-1, -1};  // a byte in it is a wake
@@ -41,3 +43,5 @@ void SocketWait::wake() {
   const ssize_t written = write(platform_->wake[1], &byte, 1);
   static_cast<void>(written);  // a full pipe is a wake already
 }
+
+}  // namespace joystick_udp

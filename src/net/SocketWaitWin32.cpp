@@ -2,6 +2,8 @@
 
 #include "net/SocketWait.h"
 
+namespace joystick_udp {
+
 // The socket's event is signalled while datagrams wait (WSAEventSelect keeps it so after each
 // receive that leaves one); the wake's until the wait takes it.
 struct SocketWait::Platform {
@@ -45,3 +47,5 @@ SocketWait::Woken SocketWait::wait(int timeoutMs) {
 }
 
 void SocketWait::wake() { SetEvent(platform_->wake); }
+
+}  // namespace joystick_udp

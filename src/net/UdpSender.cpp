@@ -7,6 +7,8 @@
 
 #include "net/AddressLookup.h"
 
+namespace joystick_udp {
+
 namespace {
 constexpr int kLastTries = 10;
 }  // namespace
@@ -115,3 +117,5 @@ void UdpSender::answer(SenderId peer) {
   address_ = peer.address;
   known_.store(true, std::memory_order_release);
 }
+
+}  // namespace joystick_udp

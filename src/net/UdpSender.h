@@ -7,6 +7,8 @@
 #include "net/Senders.h"
 #include "net/SocketPlatform.h"
 
+namespace joystick_udp {
+
 // Owns the socket library, one unconnected UDP socket and its destination, and sends bytes made
 // elsewhere (the frame's encoder, a MAVLink message) as one datagram each, never waiting for the
 // system: a datagram it cannot take at once is lost, as a late frame is worth less than none. A
@@ -99,3 +101,5 @@ class UdpSender {
   // The destination is known; false while a peer to answer is waited for (listenOn()).
   std::atomic<bool> known_{true};
 };
+
+}  // namespace joystick_udp

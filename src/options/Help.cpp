@@ -4,6 +4,8 @@
 
 #include "console/Console.h"
 
+namespace joystick_udp {
+
 int sayHelp(const HelpText& help, const char* program, const char* stops) {
   const WholeAnswer whole;
   sayLine(ConsoleStream::Output, "Usage: %s %s", program, help.usage);
@@ -26,3 +28,5 @@ int sayVersion(const char* name) {
   sayLine(ConsoleStream::Output, "%s %s", name, JOYSTICK_UDP_VERSION);
   return 0;
 }
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace joystick_udp {
+
 // A program's --help, made from its reference page by scripts/make-reference into the program's
 // Help.inc, which defines kHelp.
 struct HelpText {
@@ -16,3 +18,5 @@ struct HelpText {
 // more is said, as one whole answer. sayVersion(): "<name> <version>". Each returns 0, the status.
 int sayHelp(const HelpText& help, const char* program, const char* stops);
 int sayVersion(const char* name);
+
+}  // namespace joystick_udp

@@ -7,6 +7,8 @@
 
 #include "console/Console.h"
 
+namespace joystick_udp {
+
 namespace {
 
 bool isOption(const char* argument) {
@@ -223,3 +225,5 @@ void OptionParser::sayMisplaced(const char* option) {
     sayLine(ConsoleStream::Error, "Options come before the address: %s", option);
   }
 }
+
+}  // namespace joystick_udp

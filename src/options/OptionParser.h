@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace joystick_udp {
+
 // The option grammar the three programs share. Options come first: each argument that starts with
 // "--", or is "-h", up to a lone "--", which ends them; the arguments after them are the plain
 // ones, read exactly as a command line without options. A value follows its option as the next
@@ -108,3 +110,5 @@ class OptionParser {
   const Option* lastAlone_ = nullptr;  // the last option, when it may lack its value and did
   std::vector<Given> given_;
 };
+
+}  // namespace joystick_udp

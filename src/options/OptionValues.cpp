@@ -6,6 +6,8 @@
 #include "console/Console.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 bool readWholeNumber(const char* text, long lowest, long highest, long& value) {
   value = 0;
   int digits = 0;
@@ -78,3 +80,5 @@ int sayWindowsOnly(const char* option, const char* onLinux) {
   sayLine(ConsoleStream::Error, "Option %s is for Windows: on Linux %s", option, onLinux);
   return 1;
 }
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace joystick_udp {
+
 // The values the programs read from their command lines' text (--port, --channels, the guard's
 // --timeout and frequency): decimal digits only, the whole text. false for anything else.
 
@@ -29,3 +31,5 @@ bool checkLog(const char* path);
 // An option that only Windows has, given on Linux: says so, and what does its job there
 // ("the package's joystick-udp.service runs the sender, ..."); 1, the status.
 int sayWindowsOnly(const char* option, const char* onLinux);
+
+}  // namespace joystick_udp

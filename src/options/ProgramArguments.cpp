@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace joystick_udp {
+
 int runWithProgramArguments(int argc, char* argv[],
                             const std::function<int(int argc, char* argv[])>& run) {
   std::vector<std::string> arguments = programArguments(argc, argv);
@@ -23,3 +25,5 @@ std::vector<std::string> argumentsWithout(int argc, char* argv[], const char* op
   }
   return kept;
 }
+
+}  // namespace joystick_udp

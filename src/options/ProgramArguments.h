@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace joystick_udp {
+
 // The program's arguments as UTF-8 text, argument 0 first, one small file per system: on Linux
 // as they came, on Windows read again from the wide command line, as the narrow one is in the
 // console's code page.
@@ -33,3 +35,5 @@ std::string wholePath(const char* path);
 // exactly: on Windows each quoted by the rules of CommandLineToArgvW (backslashes doubled before
 // a quote), on Linux as a shell's words.
 std::string commandLineOf(const std::vector<std::string>& arguments);
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace joystick_udp {
+
 std::vector<std::string> programArguments(int argc, char* argv[]) {
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
@@ -46,3 +48,5 @@ std::string commandLineOf(const std::vector<std::string>& arguments) {
   }
   return line;
 }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include "console/WindowsText.h"
 #include "options/ProgramArguments.h"
 
+namespace joystick_udp {
+
 std::vector<std::string> programArguments(int argc, char* argv[]) {
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -86,3 +88,5 @@ std::string commandLineOf(const std::vector<std::string>& arguments) {
   }
   return line;
 }
+
+}  // namespace joystick_udp

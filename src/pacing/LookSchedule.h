@@ -4,6 +4,8 @@
 
 #include "pacing/Slots.h"
 
+namespace joystick_udp {
+
 // When --on-change looks at the controller, and when the floor sends the last frame again. The
 // looks keep to a grid of kLook from the first, so a late wake-up delays one look only, and a look
 // that is very late skips the grid's points it missed rather than catching up (nextSlot), so no
@@ -39,3 +41,5 @@ class LookSchedule {
   Clock::time_point sentAt_{};  // valid once sentOnce_
   bool sentOnce_ = false;
 };
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include "pacing/PausePlatform.h"
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kLongestWait = 24LL * 60 * 60 * 1000;
@@ -41,3 +43,5 @@ bool pauseUntilOr(Clock::time_point deadline, std::intptr_t ready, const Stop& s
   }
   return !stop.requested();
 }
+
+}  // namespace joystick_udp

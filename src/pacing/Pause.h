@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace joystick_udp {
+
 class Stop;
 
 // Whole milliseconds to wait for the remaining time: a fraction counts as a full millisecond,
@@ -21,3 +23,5 @@ bool pauseFor(std::int64_t periodMs, const Stop* stop = nullptr);
 // stop comes: false then. A wake may come early; the caller looks again.
 bool pauseUntilOr(std::chrono::steady_clock::time_point deadline, std::intptr_t ready,
                   const Stop& stop);
+
+}  // namespace joystick_udp

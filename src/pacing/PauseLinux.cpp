@@ -4,6 +4,8 @@
 #include "pacing/PausePlatform.h"
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 // The kernel may otherwise let a timer run up to 50 microseconds late to batch wake-ups. The
 // waits are exact to the nanosecond either way.
 bool preparePauses(bool /*highResolution*/) {
@@ -28,3 +30,5 @@ void waitTowards(std::chrono::steady_clock::time_point deadline,
       std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
 }
+
+}  // namespace joystick_udp

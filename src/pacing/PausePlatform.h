@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace joystick_udp {
+
 class Stop;
 
 // How this system waits, in one small file per system.
@@ -17,3 +19,5 @@ bool preparePauses(bool highResolution = true);
 // clock's latest reading.
 void waitTowards(std::chrono::steady_clock::time_point deadline,
                  std::chrono::steady_clock::time_point now, const Stop* stop);
+
+}  // namespace joystick_udp

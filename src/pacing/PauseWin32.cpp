@@ -7,6 +7,8 @@
 #include "pacing/PausePlatform.h"
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 namespace {
 
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 and later), which older headers lack.
@@ -84,3 +86,5 @@ void waitTowards(std::chrono::steady_clock::time_point deadline,
     std::this_thread::sleep_for(rounded);
   }
 }
+
+}  // namespace joystick_udp

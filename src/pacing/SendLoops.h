@@ -12,6 +12,8 @@
 #include "pacing/Slots.h"
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 // The loops that stream frames from a source to a sink. A Source has Take read(ChannelFrame&) and
 // ChannelMask fed(), the channels of the frame it gave that carry an input; a Sink has void
 // send(const ChannelFrame&, ChannelMask fed). Each loop runs until the source ends or a stop comes,
@@ -285,3 +287,5 @@ End sendRecording(Recording& recording, Sink& sink, ChannelFrame& frame, std::in
                                                 channels, stop)
       .run();
 }
+
+}  // namespace joystick_udp

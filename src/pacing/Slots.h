@@ -1,5 +1,7 @@
 #pragma once
 
+namespace joystick_udp {
+
 // The one rule for what comes at a period: the next slot after one that was late is the first
 // still to come, the missed ones skipped, so that a late wake-up, a stall or a flood never makes
 // a burst to catch up. The looks of --on-change, the repeats while a source is away or a
@@ -14,3 +16,5 @@ TimePoint nextSlot(TimePoint slot, Duration period, TimePoint now) {
   }
   return next;
 }
+
+}  // namespace joystick_udp

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace joystick_udp {
+
 namespace {
 double clampTravel(double x) { return std::clamp(x, -1.0, 1.0); }
 }  // namespace
@@ -59,3 +61,5 @@ double shapedTravel(const Curve& curve, double x, double partner) {
   }
   return expoTravel(travel, curve.expo) * curve.weight;
 }
+
+}  // namespace joystick_udp

@@ -4,6 +4,8 @@
 
 #include "frame/ChannelFrame.h"
 
+namespace joystick_udp {
+
 // How a profile shapes one channel from one input, on the input's travel from -1 to 1 (0 at
 // rest): in this order, the travel reversed, its deadband taken out, the upper half of a spring
 // stick stretched over the whole (a throttle that rests low), expo, weight; then the travel sent
@@ -60,3 +62,5 @@ std::uint16_t travelToValue(double x, std::uint16_t lowest, std::uint16_t centre
 // The curve's steps before the value: the travel sent (or, for an accumulator, its speed), from
 // the input's travel x and, for a radial deadband, its partner's.
 double shapedTravel(const Curve& curve, double x, double partner);
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 
 #include "frame/ChannelNames.h"
 
+namespace joystick_udp {
+
 namespace {
 
 constexpr int kColumns = 41;  // -100% to +100% of the travel, 5% a column
@@ -134,3 +136,5 @@ std::vector<std::string> plotChannel(const Profile& profile, const ChannelRule& 
   }
   return lines;
 }
+
+}  // namespace joystick_udp

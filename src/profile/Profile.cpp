@@ -12,6 +12,8 @@
 #include "frame/GamepadLayout.h"
 #include "text/TextDecoder.h"
 
+namespace joystick_udp {
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -825,3 +827,5 @@ std::string inputName(const Profile& profile, const ProfileInput& input) {
   }
   return name;
 }
+
+}  // namespace joystick_udp

@@ -7,6 +7,8 @@
 
 #include "profile/Curve.h"
 
+namespace joystick_udp {
+
 // A profile: which input feeds each channel of the frame, and how, read from its text. One line
 // gives one channel, or names a controller; '#' starts a comment (but inside double quotes), and
 // blank lines are passed over. A line ends at LF, CR LF or a CR alone.
@@ -95,3 +97,5 @@ bool readProfile(std::string_view text, const ProfileContext& context, Profile& 
 
 // The input as a profile writes it: "throttle.axis2", "hat0.up", "leftx".
 std::string inputName(const Profile& profile, const ProfileInput& input);
+
+}  // namespace joystick_udp

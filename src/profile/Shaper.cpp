@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace joystick_udp {
+
 namespace {
 
 double travelOf(const ProfileInput& input, const ControllerInputs& inputs) {
@@ -184,3 +186,5 @@ std::uint16_t Shaper::value(const ChannelRule& rule, Latch& latch, const Control
   }
   return travelToValue(travel, curve.lowest, curve.centre, curve.highest);
 }
+
+}  // namespace joystick_udp

@@ -7,6 +7,8 @@
 #include "frame/ControllerInputs.h"
 #include "profile/Profile.h"
 
+namespace joystick_udp {
+
 // Shapes the frame by a profile, pass after pass: each channel that a line gives is made from the
 // controllers' inputs; the others are left as the frame holds them. It keeps what toggles,
 // switches and accumulators hold between passes. Whenever a controller is opened (the same one
@@ -74,3 +76,5 @@ class Shaper {
 // Whether the controller has the input: an axis, a button or a hat it has (on a gamepad, one its
 // mapping has); none while it is not open.
 bool fed(const ControllerInputs& inputs, const ProfileInput& input);
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace joystick_udp {
+
 // The file calls a recording makes, in one small file per system. Paths are UTF-8, as both
 // programs read their arguments on every system; a failure comes with the system's reason in
 // words.
@@ -62,3 +64,5 @@ class OutputFile {
   std::intptr_t handle_ = -1;  // the system's handle; -1 until create() succeeds
   std::string path_;           // as create() was given it
 };
+
+}  // namespace joystick_udp

@@ -8,6 +8,8 @@
 
 #include "record/FileAccess.h"
 
+namespace joystick_udp {
+
 struct InputFile::Reader {};  // a stream here is polled, and needs no thread
 
 namespace {
@@ -144,3 +146,5 @@ void OutputFile::discard() {
   close(fd);
   handle_ = -1;
 }
+
+}  // namespace joystick_udp

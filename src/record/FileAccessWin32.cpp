@@ -10,6 +10,8 @@
 #include "console/WindowsText.h"
 #include "record/FileAccess.h"
 
+namespace joystick_udp {
+
 namespace {
 
 // The path as Windows' wide calls take it.
@@ -216,3 +218,5 @@ void OutputFile::discard() {
   CloseHandle(handleOf(handle_));
   handle_ = -1;
 }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 
 #include "record/RecordingFormat.h"
 
+namespace joystick_udp {
+
 namespace {
 // How often the writing thread looks for lines, when the buffer is not filling fast.
 constexpr std::chrono::milliseconds kWriteEvery(20);
@@ -142,3 +144,5 @@ bool Recorder::finish() {
   }
   return !cut_;
 }
+
+}  // namespace joystick_udp

@@ -12,6 +12,8 @@
 
 #include "record/FileAccess.h"
 
+namespace joystick_udp {
+
 // Writes a recording (RecordingFormat.h) of the frames it is given, each with its time from the
 // first, to a file it makes new, and never makes the caller wait: a frame's line goes into a
 // buffer of a fixed size, which a thread of its own writes out. Where the disk does not keep up
@@ -83,3 +85,5 @@ class Recorder {
   bool stop_ = false;  // under mutex_: finish() asks the thread to write the rest and end
   std::thread writer_;
 };
+
+}  // namespace joystick_udp

@@ -7,6 +7,8 @@
 #include "frame/ChannelNames.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 namespace {
 
 constexpr std::string_view kTimeColumn = "time_ms";
@@ -267,3 +269,5 @@ bool readFrameLine(std::string_view line, const RecordingLayout& layout, std::in
   }
   return true;
 }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace joystick_udp {
+
 // A recording is plain text that a spreadsheet or a short script reads and writes: values with a
 // header row, one frame a line, separated by commas as this program writes them, or by
 // semicolons or tabs, as a spreadsheet may save them. Lines starting with '#' are comments. The
@@ -42,3 +44,5 @@ RecordingLayout headerLayout(std::string_view line);
 // 1000..2000", "time is not a number of milliseconds: x").
 bool readFrameLine(std::string_view line, const RecordingLayout& layout, std::int64_t& nanoseconds,
                    std::uint16_t* values, std::string& wrong);
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace joystick_udp {
+
 bool RecordingPlayer::open(const char* path, bool loop, std::int64_t shortestRoundNs,
                            std::string& why) {
   loop_ = loop;
@@ -85,3 +87,5 @@ Take RecordingPlayer::next(ChannelFrame& frame, std::int64_t& atNs, std::int64_t
     return Take::Frame;
   }
 }
+
+}  // namespace joystick_udp

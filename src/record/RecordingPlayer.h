@@ -8,6 +8,8 @@
 #include "frame/FrameSource.h"
 #include "record/RecordingReader.h"
 
+namespace joystick_udp {
+
 // A recording played back as a controller's stand-in: each of its frames once, in file order,
 // with its time on the replay's schedule, from 0 at the replay's start. The channels the file
 // does not carry rest at 1500. With a loop the rounds follow one another for ever, each as long
@@ -62,3 +64,5 @@ class RecordingPlayer {
   std::array<std::uint16_t, kFrameChannels> values_{};
   std::string failure_;
 };
+
+}  // namespace joystick_udp

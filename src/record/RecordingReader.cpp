@@ -5,6 +5,8 @@
 
 #include "record/RecordingFormat.h"
 
+namespace joystick_udp {
+
 namespace {
 
 constexpr std::size_t kBuffer = 64 * 1024;
@@ -220,3 +222,5 @@ bool RecordingReader::rewind(std::string& why) {
   }
   return true;
 }
+
+}  // namespace joystick_udp

@@ -10,6 +10,8 @@
 #include "record/RecordingFormat.h"
 #include "text/TextDecoder.h"
 
+namespace joystick_udp {
+
 // Reads a recording (RecordingFormat.h) from its file a line at a time, through a buffer of a
 // fixed size, so a recording of any length takes the same memory. Call open(), then next() until
 // it says End or Bad; rewind() starts again at the first frame. What is wrong comes back in words,
@@ -83,3 +85,5 @@ class RecordingReader {
   std::int64_t lastTime_ = 0;  // of the last frame; valid once a frame was read
   bool anyFrame_ = false;
 };
+
+}  // namespace joystick_udp

@@ -15,6 +15,8 @@
 #include "stop/Stop.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 namespace {
 
 #include "sender/Help.inc"
@@ -247,3 +249,5 @@ std::int32_t parseFrequency(const char* text) {
 }
 
 std::int64_t periodMilliseconds(std::int32_t frequency) { return 1000 / frequency; }
+
+}  // namespace joystick_udp

@@ -10,6 +10,8 @@
 #include "mavlink/MavlinkChoice.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 inline constexpr const char* kDefaultAddress = "127.0.0.1";
 inline constexpr std::int32_t kDefaultFrequency = 5;
 
@@ -67,3 +69,5 @@ std::int32_t parseFrequency(const char* text);
 // frequency above 1000 or below -1000 gives 0 and a negative one a negative period.
 // frequency must not be 0.
 std::int64_t periodMilliseconds(std::int32_t frequency);
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include "frame/ChannelFrame.h"
 
+namespace joystick_udp {
+
 // What the run's frames go out as, chosen once, at the start: the frame on the wire
 // (PlainOutlet) or a MAVLink message of it (MavlinkLink). Each puts one frame, with its channels
 // that carry an input, into one datagram of its making and hands it to the sender; the encoder is
@@ -23,3 +25,5 @@ class FrameOutlet {
   // sent it; a MAVLink vehicle gets the release in its place.
   virtual bool takesSdlsLostFrame() const = 0;
 };
+
+}  // namespace joystick_udp

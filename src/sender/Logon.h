@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace joystick_udp {
+
 struct Settings;
 
 // The sender at the user's logon, on Windows, in one small file per system: a service runs in a
@@ -30,3 +32,5 @@ int removeLogon();
 // program is left in it; the lines go only to the log from then on (leaveConsole()). false after
 // saying why not.
 bool leaveConsoleWindow();
+
+}  // namespace joystick_udp

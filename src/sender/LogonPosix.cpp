@@ -1,6 +1,8 @@
 #include "options/OptionValues.h"
 #include "sender/Logon.h"
 
+namespace joystick_udp {
+
 namespace {
 constexpr const char* kOnLinux =
     "the package's joystick-udp.service runs the sender, with its arguments in "
@@ -14,3 +16,5 @@ int installLogon(const Settings&, const std::function<bool()>&) {
 int removeLogon() { return sayWindowsOnly("--remove-logon", kOnLinux); }
 
 bool leaveConsoleWindow() { return sayWindowsOnly("--no-window", kOnLinux) == 0; }
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 #include "sender/CommandLine.h"
 #include "sender/Logon.h"
 
+namespace joystick_udp {
+
 namespace {
 
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -90,3 +92,5 @@ bool leaveConsoleWindow() {
   leaveConsole();
   return true;
 }
+
+}  // namespace joystick_udp

@@ -9,6 +9,8 @@
 #include "net/UdpSender.h"
 #include "pacing/Slots.h"
 
+namespace joystick_udp {
+
 namespace {
 
 std::uint16_t packed(MavlinkIds ids) {
@@ -239,3 +241,5 @@ void MavlinkLink::heardVehicle(const MavlinkMessage& message, SenderId from,
   sayLine(ConsoleStream::Output, "MAVLink vehicle %u/%u answers: %s, %s", number(vehicle_.system),
           number(vehicle_.component), type, autopilot);
 }
+
+}  // namespace joystick_udp

@@ -15,6 +15,8 @@
 #include "net/SocketWait.h"
 #include "sender/FrameOutlet.h"
 
+namespace joystick_udp {
+
 class UdpSender;
 
 // The ground station's side of a MAVLink link, and the frames' outlet: each frame as the chosen
@@ -96,3 +98,5 @@ class MavlinkLink final : public FrameOutlet {
   bool vehicleSilent_ = false;
   RefusedLines refusals_{"Not taken", RefusedLines::Each::Datagram};
 };
+
+}  // namespace joystick_udp

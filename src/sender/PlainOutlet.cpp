@@ -2,6 +2,8 @@
 
 #include "net/UdpSender.h"
 
+namespace joystick_udp {
+
 bool PlainOutlet::put(const ChannelFrame& frame, ChannelMask, bool last) {
   if (frame.empty()) {
     return false;  // no frame, no datagram
@@ -9,3 +11,5 @@ bool PlainOutlet::put(const ChannelFrame& frame, ChannelMask, bool last) {
   const std::size_t size = encodeFrame(frame, channels_, datagram_);
   return last ? sender_.sendLast(datagram_, size) : sender_.send(datagram_, size);
 }
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 #include "sender/FrameOutlet.h"
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 class UdpSender;
 
 // The frame on the wire: its first channels (--channels), each as two bytes (FrameCodec.h), one
@@ -23,3 +25,5 @@ class PlainOutlet final : public FrameOutlet {
   const int channels_;
   unsigned char datagram_[kFrameBytes]{};
 };
+
+}  // namespace joystick_udp

@@ -9,6 +9,8 @@
 #include "sender/CommandLine.h"
 #include "text/TextDecoder.h"
 
+namespace joystick_udp {
+
 namespace {
 
 // Far above any profile a person writes: a file past it is no profile.
@@ -124,3 +126,5 @@ void sayProfileList(const Settings& settings, const Profile& profile,
     }
   }
 }
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 #include "profile/Profile.h"
 #include "profile/Shaper.h"
 
+namespace joystick_udp {
+
 struct Settings;
 
 // What a run makes of --profile: the profile read from its file, the controllers it names as the
@@ -29,3 +31,5 @@ void sayShaping(const Settings& settings, const Profile& profile);
 // when SDL saw none), and what each channel the profile gives sends, drawn.
 void sayProfileList(const Settings& settings, const Profile& profile,
                     const std::vector<JoystickChoice>& choices, const std::vector<int>& matched);
+
+}  // namespace joystick_udp

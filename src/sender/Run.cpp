@@ -36,6 +36,8 @@
 #include "sender/StreamSink.h"
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 namespace {
 
 // The parts of a run, made in order and given back in reverse by the destructors.
@@ -512,3 +514,5 @@ int run(int argc, char* argv[]) {
   }
   return streamTo(settings, sender, controllers, shaper ? &*shaper : nullptr);
 }
+
+}  // namespace joystick_udp

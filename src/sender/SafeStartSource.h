@@ -9,6 +9,8 @@
 #include "frame/ChannelFrame.h"
 #include "frame/FrameSource.h"
 
+namespace joystick_udp {
+
 // A source held back by --safe-start: once armed (at the start, and for each controller that
 // --reconnect opens), no frame of it goes out until every channel named reads inside its range.
 // Meanwhile each frame it gives is what goes out while the stream is not live (notLiveFrame: the
@@ -84,3 +86,5 @@ class SafeStartSource {
   ChannelMask notLiveFed_ = kNoChannels;
   bool said_ = false;  // what it waits for has been said
 };
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 #include "joystick/JoystickReader.h"
 #include "profile/Shaper.h"
 
+namespace joystick_udp {
+
 Take ShapedSource::read(ChannelFrame& frame) {
   const Take take = reader_.read();
   if (take != Take::Frame && take != Take::Recentred) {
@@ -23,3 +25,5 @@ Take ShapedSource::read(ChannelFrame& frame) {
   }
   return take;
 }
+
+}  // namespace joystick_udp

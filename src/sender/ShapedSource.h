@@ -3,6 +3,8 @@
 #include "frame/ChannelFrame.h"
 #include "frame/FrameSource.h"
 
+namespace joystick_udp {
+
 class JoystickReader;
 class Shaper;
 
@@ -31,3 +33,5 @@ class ShapedSource {
   const bool hats_;       // --hats: the first controller's hats in the axis channels left free
   ChannelMask fed_ = kNoChannels;
 };
+
+}  // namespace joystick_udp

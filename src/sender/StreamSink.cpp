@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <cstring>
 
 #include "console/Console.h"
 #include "net/UdpSender.h"
 #include "record/Recorder.h"
 #include "sender/FrameOutlet.h"
+
+namespace joystick_udp {
 
 StreamSink::StreamSink(UdpSender& sender, FrameOutlet& outlet, Recorder* recorder,
                        const char* recordPath, bool broadcastAllowed)
@@ -24,7 +27,10 @@ bool StreamSink::deliver(const ChannelFrame& frame, ChannelMask fed, bool last) 
       sayCut();
     }
   }
-  if (&frame != &last_) {
+  if (frame.size() == kFrameChannels && last_.size() == kFrameChannels) {
+    // Every pass's frame is a whole one: a copy of a known size, which the compiler makes inline.
+    std::memcpy(last_.data(), frame.data(), sizeof(std::uint16_t) * kFrameChannels);
+  } else if (&frame != &last_) {
     last_ = frame;  // the storage is reused after the first pass
   }
   lastFed_ = fed;
@@ -77,3 +83,5 @@ void StreamSink::sayCut() {
           recorder_->cutReason().c_str());
   cutSaid_ = true;
 }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include "frame/ChannelFrame.h"
 #include "net/FailureReport.h"
 
+namespace joystick_udp {
+
 class FrameOutlet;
 class Recorder;
 class UdpSender;
@@ -71,3 +73,5 @@ class StreamSink {
   bool cutSaid_ = false;    // that the recording was cut short
   std::int64_t count_ = 0;  // 64 bits: never wraps, whatever the frequency and run time
 };
+
+}  // namespace joystick_udp

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace joystick_udp {
+
 // The stops that come from outside the program: Ctrl+C, SIGTERM, SIGHUP (the terminal closed)
 // and SIGQUIT (Ctrl+\); on Windows Ctrl+C, Ctrl+Break, a closed console window, logoff and
 // shutdown. A handler marks the stop and wakes the program's waits: the first stop counts, and
@@ -13,9 +15,9 @@
 //
 // Make one Stop where the program first has something to finish (before it, a stop ends the
 // program as the system ends it), on the thread that waits, and keep it for the run; only one
-// lives at a time, and its handlers stay for the rest of the process. On Linux a BySignal Stop
-// keeps a thread of its own that only takes the stops, so that one is seen at once by a run that
-// never waits (every pass back to back, a flood drained), whose thread keeps them blocked.
+// lives at a time, and its handlers stay for the rest of the process. On Linux the handler runs
+// on the thread the system gives the stop to, so that one is seen at once by a run that never
+// waits (every pass back to back, a flood drained); the Stop starts no thread of its own.
 //
 // On Windows the system ends the process as soon as a handler of a closed console window,
 // logoff or shutdown returns, so there a handler does one thing more than mark: it waits, at
@@ -76,3 +78,5 @@ class Stop {
   // the process end with this status.
   void over(int status) const;
 };
+
+}  // namespace joystick_udp

@@ -12,6 +12,8 @@
 
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 const char* const Stop::kNames = "Ctrl+C, SIGTERM, SIGHUP and SIGQUIT";
 
 namespace {
@@ -30,9 +32,12 @@ sigset_t taken;       // the stops handled: those the parent did not ignore
 sigset_t maskBefore;  // the waiting thread's mask before, for BySignal
 sigset_t wakeOnly;    // the wake signal alone, which the waiting thread's sleeps take
 
-// With BySignal the stops are taken by one thread only, the listener below, so that the first
-// one sent is the first one marked; the waiting thread keeps them blocked, and is woken from an
-// exact sleep by a signal of its own, sent to it alone.
+// With BySignal a stop's handler runs on whichever thread the system gives it to, most often the
+// waiting one, which runs pass after pass; it wakes that thread from an exact sleep by a signal
+// of its own, sent to it alone and blocked there, so that a stop taken between a look at the stop
+// and the sleep leaves the wake pending for the sleep. No thread is kept for the stops: a process
+// of one thread makes each system call cheaper (no reference counted on its files, no
+// cancellation to switch), which a pass of a back-to-back stream shows.
 int wakeSignal() { return SIGRTMIN; }
 
 void mark(int signal) {
@@ -43,8 +48,7 @@ void mark(int signal) {
   static_cast<void>(written);
 }
 
-// Runs on whichever thread takes the stop: the listener with BySignal, any thread that does not
-// block it otherwise.
+// Runs on whichever thread takes the stop.
 void onStop(int signal) {
   const int saved = errno;
   mark(signal);
@@ -55,36 +59,6 @@ void onStop(int signal) {
 }
 
 void onWake(int) {}  // never runs where the signal is blocked, which is everywhere it is sent
-
-// A thread that only takes the stops: it marks one at once even while the waiting thread runs
-// pass after pass without a wait (a rate above 1000) or drains a flood without one, and it is
-// the only one that takes them, so two stops sent one after another are marked in that order.
-// Started once, and kept for the process.
-void* listen(void*) {
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (const int signal : kStops) {
-    sigaddset(&stops, signal);
-  }
-  pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
-  for (;;) {
-    pause();
-  }
-  return nullptr;
-}
-
-void startListener() {
-  static bool started = false;
-  if (started) {
-    return;
-  }
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  pthread_t listener;
-  started = pthread_create(&listener, &attributes, listen, nullptr) == 0;
-  pthread_attr_destroy(&attributes);
-}
 
 }  // namespace
 
@@ -122,12 +96,8 @@ Stop::Stop(Exit how) {
     wake.sa_handler = onWake;
     sigemptyset(&wake.sa_mask);
     sigaction(wakeSignal(), &wake, nullptr);
-    sigset_t blocked = taken;
-    sigaddset(&blocked, wakeSignal());
-    // Blocked here, a wake that comes between a look at the stop and a sleep waits for the sleep;
-    // the threads this one starts later block the stops too, and leave them to the listener.
-    pthread_sigmask(SIG_BLOCK, &blocked, &maskBefore);
-    startListener();
+    // Blocked here, a wake that comes between a look at the stop and a sleep waits for the sleep.
+    pthread_sigmask(SIG_BLOCK, &wakeOnly, &maskBefore);
   }
 }
 
@@ -218,3 +188,5 @@ void Stop::exitByStop() const {
 }
 
 void Stop::over(int) const {}  // the process ends when the program returns
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 
 #include "stop/Stop.h"
 
+namespace joystick_udp {
+
 const char* const Stop::kNames =
     "Ctrl+C, Ctrl+Break, closing the console window, logoff and shutdown";
 
@@ -195,3 +197,5 @@ void Stop::over(int status) const {
   overStatus = status;
   SetEvent(overEvent);
 }
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace joystick_udp {
+
 namespace {
 
 std::size_t utf8(unsigned code, char* out) {
@@ -218,3 +220,5 @@ std::size_t TextDecoder::decode(const char* in, std::size_t size, char* out, boo
   }
   return finish ? written + finished(out + written) : written;
 }
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace joystick_udp {
+
 // Turns a text file's bytes into UTF-8 as they are read, piece by piece, in whatever form an
 // editor saved it: UTF-8, with its mark or without; UTF-16 in either byte order, with its mark
 // (what Windows calls a Unicode file: Notepad's "UTF-16", Windows PowerShell 5.1's ">", Excel's
@@ -48,3 +50,5 @@ class TextDecoder {
   std::size_t sequenceCount_ = 0;  // its bytes so far
   std::size_t sequenceLength_ = 0;
 };
+
+}  // namespace joystick_udp

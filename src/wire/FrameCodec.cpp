@@ -2,13 +2,19 @@
 
 #include <algorithm>
 
+namespace joystick_udp {
+
 std::size_t encodeFrame(const ChannelFrame& frame, int channels,
                         unsigned char (&out)[kFrameBytes]) {
   const std::size_t count = std::min({frame.size(), static_cast<std::size_t>(std::max(channels, 0)),
                                       static_cast<std::size_t>(kFrameChannels)});
+  // Through a pointer of its own: a store to out may alias the vector's own members, which
+  // the compiler would otherwise read again after every byte.
+  const std::uint16_t* const values = frame.data();
   for (std::size_t i = 0; i < count; ++i) {
-    out[2 * i] = static_cast<unsigned char>(frame[i] & 0xFF);
-    out[2 * i + 1] = static_cast<unsigned char>(frame[i] >> 8);
+    const std::uint16_t value = values[i];
+    out[2 * i] = static_cast<unsigned char>(value & 0xFF);
+    out[2 * i + 1] = static_cast<unsigned char>(value >> 8);
   }
   return count * kBytesPerChannel;
 }
@@ -37,3 +43,5 @@ int channelsOfSize(std::size_t size) {
   }
   return 0;
 }
+
+}  // namespace joystick_udp

@@ -6,6 +6,8 @@
 
 #include "frame/ChannelFrame.h"
 
+namespace joystick_udp {
+
 // The frame on the wire, for the sender and for receivers alike: each channel as an unsigned
 // 16-bit value, least significant byte first, in channel order, with no header. A full frame is
 // kFrameBytes long; a datagram may carry only the first 8 or 16 channels instead, for receivers
@@ -41,3 +43,5 @@ DecodedDatagram decodeDatagram(const unsigned char* data, std::size_t size,
 // The channels a frame of this many bytes carries, one of kChannelCounts; 0 for a size that is
 // no frame's.
 int channelsOfSize(std::size_t size);
+
+}  // namespace joystick_udp

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+using namespace joystick_udp;
+
 namespace {
 
 // A console whose standard output takes nothing until released, as a pipe nobody reads, and

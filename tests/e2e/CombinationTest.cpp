@@ -16,6 +16,8 @@
 #include "support/Lines.h"
 #include "support/TestPad.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using std::chrono::milliseconds;

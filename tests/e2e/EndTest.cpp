@@ -18,6 +18,8 @@
 #include "support/TemporaryFile.h"
 #include "support/TestPad.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;

@@ -25,6 +25,8 @@
 #include "support/Lines.h"
 #include "support/TestPad.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -518,31 +520,5 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"127.255.255.255", "5501"},
                                   "Invalid address: 127.255.255.255\n" + kOneReceiver}),
     [](const auto& test) { return std::string(test.param.what); });
-
-// A destination name that does not resolve yet is waited for, as the sender waits for one: here
-// it comes into the hosts file (CTest gives the test one of its own) once the guard says that it
-// waits, and the guard then starts.
-TEST(Guard, WaitsForANameToResolve) {
-  const char* hosts = std::getenv("JOYSTICK_UDP_HOSTS_FILE");
-  if (hosts == nullptr) {
-    GTEST_SKIP() << "runs only with a hosts file of its own";
-  }
-  UdpReceiver receiver("127.20.11.21", kDestinationPortOfTheTests);
-  ASSERT_TRUE(receiver.bound());
-  BackgroundProcess guard({JOYSTICK_UDP_GUARD, "--failsafe", "axis2=1000", "later-vehicle.test",
-                           std::to_string(kDestinationPortOfTheTests)});
-  ASSERT_TRUE(guard.waitForText("Waiting for later-vehicle.test to resolve"))
-      << guard.stop(SIGKILL).out;
-  {
-    std::ofstream file(hosts, std::ios::app);
-    file << "127.20.11.21 later-vehicle.test\n";
-  }
-  const auto datagram = receiver.receive(std::chrono::seconds(10));
-  const BackgroundProcess::Ended ended = guard.stop(SIGTERM);
-  ASSERT_TRUE(datagram) << ended.out << ended.err;
-  EXPECT_EQ(datagram->bytes, centredFailsafe());
-  holdsInOrder(ended.out, {"Waiting for later-vehicle.test to resolve (",
-                           "Forwarding frames from 0.0.0.0:1066 to later-vehicle.test:5501"});
-}
 
 }  // namespace

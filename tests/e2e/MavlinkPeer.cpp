@@ -8,6 +8,8 @@
 #include "support/Lines.h"
 #include "support/TemporaryFile.h"
 
+namespace joystick_udp {
+
 std::string hexOf(const std::vector<unsigned char>& bytes) {
   static const char* const kDigits = "0123456789abcdef";
   std::string hex;
@@ -71,3 +73,5 @@ std::vector<Words> named(const std::vector<Words>& messages, const std::string& 
 }
 
 std::string chan(int number) { return "chan" + std::to_string(number) + "Raw"; }
+
+}  // namespace joystick_udp

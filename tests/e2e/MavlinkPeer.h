@@ -6,6 +6,8 @@
 
 #include "support/UdpReceiver.h"
 
+namespace joystick_udp {
+
 // node-mavlink's reading of the datagrams a program sent (tests/mavlink/peer.mjs), for the tests
 // that check MAVLink against an implementation that is not the program's own.
 
@@ -26,3 +28,5 @@ std::vector<Words> named(const std::vector<Words>& messages, const std::string& 
 
 // The frame's channels, as overridden: chan1Raw is channel 0.
 std::string chan(int number);
+
+}  // namespace joystick_udp

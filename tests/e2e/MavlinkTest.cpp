@@ -30,6 +30,8 @@
 #include "support/TemporaryFile.h"
 #include "support/TestPad.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 // The channels the test pad feeds: its 3 axes and its 5 buttons.

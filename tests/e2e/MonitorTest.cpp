@@ -23,6 +23,8 @@
 #include "support/TestPad.h"
 #include "wire/FrameCodec.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 const std::string kStamp = R"(^\d+\.\d{3} 127\.0\.0\.1:\d+ )";

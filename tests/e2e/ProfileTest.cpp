@@ -19,6 +19,8 @@
 #include "support/TestPad.h"
 #include "support/Utf16.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;

@@ -28,6 +28,8 @@
 
 extern char** environ;
 
+namespace joystick_udp {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -625,3 +627,5 @@ BackgroundProcess::Ended BackgroundProcess::stop(int signal) {
   ended.afterSignal = followed.afterSignal;
   return ended;
 }
+
+}  // namespace joystick_udp

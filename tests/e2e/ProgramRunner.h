@@ -12,6 +12,8 @@
 
 #include "support/UdpReceiver.h"
 
+namespace joystick_udp {
+
 // How far a program that runProgram follows has come, for a feed to wait on: runProgram
 // updates it as it reads the program's output and its datagrams.
 class FeedProgress {
@@ -164,3 +166,5 @@ class BackgroundProcess {
   std::string outSoFar_;  // read by waitForLines()
   std::string errSoFar_;
 };
+
+}  // namespace joystick_udp

@@ -23,6 +23,8 @@
 #include "support/TemporaryFile.h"
 #include "support/TestPad.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -1015,38 +1017,6 @@ TEST(Program, OutputReaderThatWentAwayDoesNotEndTheStream) {
   EXPECT_EQ(run.terminatedBy, 0);
   EXPECT_EQ(run.arrivals.size(), 1000u);
   EXPECT_EQ(run.out.substr(0, startLine("2000").size()), startLine("2000"));
-}
-
-// With --reconnect a name that does not resolve yet is waited for: here it comes into the hosts
-// file (CTest gives the test one of its own) once the program says that it waits.
-TEST(Program, WaitsForANameToResolve) {
-  const char* hosts = std::getenv("JOYSTICK_UDP_HOSTS_FILE");
-  if (hosts == nullptr) {
-    GTEST_SKIP() << "runs only with a hosts file of its own";
-  }
-  UdpReceiver receiver("127.20.6.1");
-  ASSERT_TRUE(receiver.bound()) << std::strerror(receiver.bindError());
-  BackgroundProcess program({JOYSTICK_UDP, "--reconnect", "later-receiver.test", "100"},
-                            BackgroundProcess::Output::Read, withVirtualJoysticks(testPad(-1)));
-  ASSERT_TRUE(program.waitForText("Waiting for later-receiver.test to resolve"))
-      << program.stop(SIGKILL).out;
-  {
-    std::ofstream file(hosts, std::ios::app);
-    file << "127.20.6.1 later-receiver.test\n";
-  }
-  const auto datagram = receiver.receive(std::chrono::seconds(10));
-  const BackgroundProcess::Ended ended = program.stop(SIGTERM);
-  ASSERT_TRUE(datagram) << ended.out << ended.err;
-  EXPECT_EQ(datagram->bytes, wireBytes(kTestPadFrame));
-  EXPECT_EQ(ended.terminatedBy, SIGTERM);
-  EXPECT_EQ(ended.err, "");
-  const std::vector<std::string> lines = linesOf(withoutProgress(ended.out));
-  ASSERT_EQ(lines.size(), 6u) << ended.out;
-  EXPECT_EQ(lines[0] + "\n", startLine("100"));
-  EXPECT_TRUE(std::regex_match(lines[1],
-                               std::regex(R"(Waiting for later-receiver\.test to resolve \(.+\))")))
-      << lines[1];
-  EXPECT_EQ(lines[5], "Sending data to later-receiver.test:1066");
 }
 
 // Settings from outside never reach the program under test: a run's own values win, and

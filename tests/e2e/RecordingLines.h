@@ -7,6 +7,8 @@
 #include "support/Lines.h"
 #include "support/UdpReceiver.h"
 
+namespace joystick_udp {
+
 // What a recording's file holds, as the end-to-end tests compare it with what was sent.
 
 // Its frames: its lines after the header, less their times (",1000,1500,...").
@@ -47,3 +49,5 @@ inline std::vector<std::vector<unsigned char>> bytesOf(const std::vector<Datagra
   }
   return all;
 }
+
+}  // namespace joystick_udp

@@ -22,6 +22,8 @@
 #include "support/Lines.h"
 #include "support/TemporaryFile.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 std::vector<std::string> withoutRepeats(const std::vector<std::string>& frames) {

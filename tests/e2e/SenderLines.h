@@ -8,6 +8,8 @@
 #include "support/Lines.h"
 #include "support/TestPad.h"
 
+namespace joystick_udp {
+
 // What the sender prints and sends in the end-to-end tests, shared by their files.
 
 inline std::string startLine(const std::string& frequency) {
@@ -47,3 +49,5 @@ inline std::string withoutProgress(const std::string& out) {
   }
   return kept;
 }
+
+}  // namespace joystick_udp

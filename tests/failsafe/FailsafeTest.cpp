@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace joystick_udp;
+
 namespace {
 
 const std::string kNames = "axis0..axis7, button0..button15";
@@ -51,30 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      Failsafe::Mode::Values,
                      {{0, 1500}, {7, 2000}, {8, 1000}, {23, 2000}}},
-        FailsafeCase{"axis8=1000", 24, "axis8 is no channel: they are " + kNames},
-        FailsafeCase{"button16=1000", 24, "button16 is no channel: they are " + kNames},
-        FailsafeCase{"axis02=1000", 24, "axis02 is no channel: they are " + kNames},
-        FailsafeCase{"Axis2=1000", 24, "Axis2 is no channel: they are " + kNames},
-        // An RC receiver's count is no name: the line says what the names are.
-        FailsafeCase{"3=1100", 24, "3 is no channel: they are " + kNames},
-        FailsafeCase{"=1500", 24, "=1500 names no channel"},
-        FailsafeCase{"axis2=2500", 24, "axis2's value 2500 is outside 1000..2000"},
-        FailsafeCase{"axis2=999", 24, "axis2's value 999 is outside 1000..2000"},
-        FailsafeCase{"axis2=99999999999999999999", 24,
-                     "axis2's value 99999999999999999999 is outside 1000..2000"},
-        // Leading zeros change no value.
-        FailsafeCase{"axis2=00000001000", 24, "", Failsafe::Mode::Values, {{2, 1000}}},
-        FailsafeCase{"axis2=low", 24, "axis2's value 'low' is not a whole number"},
-        FailsafeCase{"axis2=1000.0", 24, "axis2's value '1000.0' is not a whole number"},
-        FailsafeCase{"axis2= 1000", 24, "axis2's value ' 1000' is not a whole number"},
-        FailsafeCase{"axis2=", 24, "axis2 has no value"},
+        // The list's own words (ChannelItemsTest has its faults), and a value read as a value.
         FailsafeCase{"axis2", 24, "axis2 is not CHANNEL=VALUE"},
-        FailsafeCase{"axis2=1000,", 24, "an empty item"},
-        FailsafeCase{"axis2=1000,axis2=1100", 24, "axis2 is given twice"},
-        // A channel the datagram does not carry would never reach the receiver.
-        FailsafeCase{"axis2=1000,button0=2000", 8, "button0 is not sent with --channels 8"},
-        FailsafeCase{"button7=2000", 16, "", Failsafe::Mode::Values, {{15, 2000}}},
-        FailsafeCase{"button8=2000", 16, "button8 is not sent with --channels 16"}));
+        FailsafeCase{"axis2=", 24, "axis2 has no value"},
+        FailsafeCase{"axis2=2500", 24, "axis2's value 2500 is outside 1000..2000"},
+        FailsafeCase{"axis8=1000", 24, "axis8 is no channel: they are " + kNames}));
 
 // What goes out while the stream is not live, for each choice, before and after the first frame.
 struct NotLiveCase {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace joystick_udp;
+
 namespace {
 
 const std::string kNames = "axis0..axis7, button0..button15";
@@ -51,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"axis2=", 24, "axis2 has no range"},
         RangeCase{"axis2=1000..x", 24, "axis2's highest 'x' is not a whole number"},
         RangeCase{"axis2=..1100", 24, "axis2's lowest is missing"},
-        RangeCase{"3=1000..1100", 24, "3 is no channel: they are " + kNames},
-        RangeCase{"axis2=1000..1100,axis2=1000..1200", 24, "axis2 is given twice"},
-        RangeCase{"button0=1000..1000", 8, "button0 is not sent with --channels 8"}));
+        // A fault of the list, as ChannelItemsTest words them all.
+        RangeCase{"3=1000..1100", 24, "3 is no channel: they are " + kNames}));
 
 }  // namespace

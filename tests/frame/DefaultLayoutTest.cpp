@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace joystick_udp;
+
 namespace {
 
 struct LayoutCase {

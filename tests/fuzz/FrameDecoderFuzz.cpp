@@ -8,6 +8,8 @@
 #include "monitor/Display.h"
 #include "wire/FrameCodec.h"
 
+using namespace joystick_udp;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (const int channels : kChannelCounts) {
     const DecodedDatagram decoded = decodeDatagram(data, size, channels);

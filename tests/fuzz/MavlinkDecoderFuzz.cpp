@@ -7,6 +7,8 @@
 #include "monitor/Display.h"
 #include "monitor/MavlinkReader.h"
 
+using namespace joystick_udp;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MavlinkMessage message;
   const MavlinkRead read = decodeMavlink(data, size, message);

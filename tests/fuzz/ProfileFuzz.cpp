@@ -10,6 +10,8 @@
 #include "profile/Profile.h"
 #include "profile/Shaper.h"
 
+using namespace joystick_udp;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   Profile profile;

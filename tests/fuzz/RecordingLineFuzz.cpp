@@ -10,6 +10,8 @@
 #include "record/RecordingFormat.h"
 #include "wire/FrameCodec.h"
 
+using namespace joystick_udp;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   const RecordingLayout header = headerLayout(line);

@@ -7,6 +7,8 @@
 
 #include "support/CapturedOutput.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 struct SettingsCase {

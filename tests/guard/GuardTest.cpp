@@ -16,6 +16,8 @@
 #include "support/CapturedOutput.h"
 #include "support/UdpReceiver.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using std::chrono::milliseconds;

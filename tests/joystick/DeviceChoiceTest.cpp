@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace joystick_udp;
+
 namespace {
 
 struct KindCase {

@@ -10,6 +10,8 @@
 #include "joystick/JoystickReader.h"
 #include "support/CapturedOutput.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 TEST(FreshStart, SaysAFailureToOpenOnce) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace joystick_udp;
+
 namespace {
 
 struct TextCase {

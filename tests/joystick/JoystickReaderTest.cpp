@@ -12,6 +12,8 @@
 #include "frame/GamepadLayout.h"
 #include "support/CapturedOutput.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 // A read of the reader, and the first controller's inputs in the frame's layout, as the run makes

@@ -11,6 +11,8 @@
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/MavlinkMessages.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 std::vector<unsigned char> bytesOf(const std::string& hex) {

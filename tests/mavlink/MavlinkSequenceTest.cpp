@@ -15,6 +15,8 @@
 #include "support/UdpReceiver.h"
 #include "wire/FrameCodec.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 // A flag one thread sets and another waits for, a while at most.

@@ -7,6 +7,8 @@
 
 #include "support/Lines.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 DecodedDatagram frameOf(std::uint16_t value, int count = kFrameChannels) {

@@ -6,6 +6,8 @@
 
 #include "net/DatagramSocket.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using std::chrono::microseconds;

@@ -9,6 +9,8 @@
 
 #include "support/CapturedOutput.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 struct SettingsCase {

@@ -7,6 +7,8 @@
 
 #include "net/DatagramSocket.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using std::chrono::milliseconds;

@@ -8,6 +8,8 @@
 #include "monitor/Display.h"
 #include "support/Lines.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 // The screen of a terminal that follows only the controls a redraw uses, with a newline that

@@ -8,6 +8,8 @@
 #include "net/UdpSender.h"
 #include "wire/FrameCodec.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 struct NameCase {

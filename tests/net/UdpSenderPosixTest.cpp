@@ -10,6 +10,8 @@
 #include "support/UdpReceiver.h"
 #include "wire/FrameCodec.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 const ChannelFrame kNeutralFrame(kFrameChannels, kChannelNeutral);

@@ -10,6 +10,8 @@
 
 #include "support/CapturedOutput.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 struct RestatedCase {

@@ -4,6 +4,8 @@
 
 #include "options/ReadBack.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 // The command line that registers a service or a start at logon gives each argument back

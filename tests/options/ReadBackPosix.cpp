@@ -2,6 +2,8 @@
 
 #include "options/ReadBack.h"
 
+namespace joystick_udp {
+
 std::vector<std::string> readBack(const std::string& commandLine) {
   // Each word as the shell makes it, ended by a zero byte, so that a word may hold anything.
   const std::string command = "for word in " + commandLine + "; do printf '%s\\0' \"$word\"; done";
@@ -24,3 +26,5 @@ std::vector<std::string> readBack(const std::string& commandLine) {
 }
 
 std::string nameOfStartedAs(const std::string& path, const std::string&) { return path; }
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 #include "console/WindowsText.h"
 #include "options/ReadBack.h"
 
+namespace joystick_udp {
+
 std::vector<std::string> readBack(const std::string& commandLine) {
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(wideText("program.exe " + commandLine).c_str(), &count);
@@ -17,3 +19,5 @@ std::vector<std::string> readBack(const std::string& commandLine) {
 }
 
 std::string nameOfStartedAs(const std::string&, const std::string& fileName) { return fileName; }
+
+}  // namespace joystick_udp

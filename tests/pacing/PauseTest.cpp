@@ -7,6 +7,8 @@
 
 #include "pacing/PausePlatform.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using std::chrono::hours;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace joystick_udp;
+
 namespace {
 
 // Gives the takes in turn; each frame's channel 0 is 1000 plus its place in the table.

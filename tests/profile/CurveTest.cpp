@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace joystick_udp;
+
 namespace {
 
 std::uint16_t sent(const Curve& curve, double x, double partner = 0) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace joystick_udp;
+
 namespace {
 
 Profile read(const std::string& text, ProfileContext context = {}) {

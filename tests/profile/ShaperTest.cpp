@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace joystick_udp;
+
 namespace {
 
 Profile read(const std::string& text) {

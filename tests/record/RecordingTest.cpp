@@ -17,6 +17,8 @@
 #include "support/TemporaryFile.h"
 #include "support/Utf16.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using std::chrono::milliseconds;

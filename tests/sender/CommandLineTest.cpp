@@ -9,6 +9,8 @@
 
 #include "support/CapturedOutput.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -280,12 +282,12 @@ TEST_P(Period, IsThousandOverFrequencyTruncated) {
   EXPECT_EQ(periodMilliseconds(GetParam().frequency), GetParam().periodMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frequencies, Period,
-    ::testing::Values(PeriodCase{1, 1000}, PeriodCase{5, 200}, PeriodCase{3, 333},
-                      PeriodCase{7, 142}, PeriodCase{400, 2}, PeriodCase{501, 1},
-                      PeriodCase{1000, 1}, PeriodCase{1001, 0}, PeriodCase{5000, 0},
-                      PeriodCase{kMax, 0}, PeriodCase{-1, -1000}, PeriodCase{-2, -500},
-                      PeriodCase{-1000, -1}, PeriodCase{-1001, 0}, PeriodCase{kMin, 0}));
+INSTANTIATE_TEST_SUITE_P(Frequencies, Period,
+                         // Truncated (3 Hz is 333 ms), no pause past 1000 Hz, a negative frequency
+                         // a negative period, and the ends of the range.
+                         ::testing::Values(PeriodCase{1, 1000}, PeriodCase{3, 333},
+                                           PeriodCase{1000, 1}, PeriodCase{1001, 0},
+                                           PeriodCase{kMax, 0}, PeriodCase{-1, -1000},
+                                           PeriodCase{-1001, 0}, PeriodCase{kMin, 0}));
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "support/CapturedOutput.h"
 #include "support/UdpReceiver.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using std::chrono::milliseconds;

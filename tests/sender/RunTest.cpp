@@ -18,6 +18,8 @@
 #include "support/TestPad.h"
 #include "support/UdpReceiver.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 constexpr std::size_t kDatagramsBeforeUnplug = 3;

@@ -16,6 +16,8 @@
 
 #include "pacing/Pause.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -9,6 +9,8 @@
 
 #include "console/Console.h"
 
+namespace joystick_udp {
+
 namespace {
 
 int realOutputFd = -1;  // the saved standard output of the capture running now
@@ -121,3 +123,5 @@ void CapturedOutput::end(Stream& stream) {
     stream.text = lines;
   }
 }
+
+}  // namespace joystick_udp

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+namespace joystick_udp {
+
 // Sends this process's standard output and standard error (the descriptors, so raw writes are
 // caught too) to files while it lives, so a test can read exactly what the code under test
 // printed. stop() restores both streams. A test failure raised meanwhile is still shown: it is
@@ -35,3 +37,5 @@ class CapturedOutput {
   Stream err_{2, stderr};
   bool capturing_ = false;
 };
+
+}  // namespace joystick_udp

@@ -5,6 +5,8 @@
 
 #include "support/SocketErrors.h"
 
+namespace joystick_udp {
+
 // Destinations where every send fails, each with the system's code: the loopback broadcast
 // address, refused since broadcast permission is never asked for, and any address in a network
 // without even loopback, where nothing is reachable.
@@ -25,3 +27,5 @@ inline bool inIsolatedNetwork() {
   const char* isolated = std::getenv("JOYSTICK_UDP_ISOLATED_NETWORK");
   return isolated != nullptr && std::strcmp(isolated, "1") == 0;
 }
+
+}  // namespace joystick_udp

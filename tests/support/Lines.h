@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace joystick_udp {
+
 // The lines of a text, without their newlines.
 inline std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -13,3 +15,5 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   }
   return lines;
 }
+
+}  // namespace joystick_udp

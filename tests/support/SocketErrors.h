@@ -1,5 +1,7 @@
 #pragma once
 
+namespace joystick_udp {
+
 // The codes the system reports for a refused and for an unreachable destination, and for a
 // send that would have had to wait.
 #ifdef _WIN32
@@ -12,3 +14,5 @@ inline constexpr int kRefusedError = EACCES;
 inline constexpr int kUnreachableError = ENETUNREACH;
 inline constexpr int kWouldBlockError = EAGAIN;
 #endif
+
+}  // namespace joystick_udp

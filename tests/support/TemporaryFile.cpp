@@ -8,6 +8,8 @@
 #include <random>
 #include <system_error>
 
+namespace joystick_udp {
+
 namespace {
 
 std::filesystem::path uniquePath() {
@@ -37,3 +39,5 @@ std::string TemporaryFile::contents() const {
   std::ifstream file(std::filesystem::u8path(path_), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
+
+}  // namespace joystick_udp

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace joystick_udp {
+
 // A file of the test's own in the system's folder for temporary files, removed when it goes: made
 // with the given contents, or only named, for a program to make. The name holds a space and
 // letters beyond ASCII, as users' file names do. A file that cannot be made fails the test.
@@ -22,3 +24,5 @@ class TemporaryFile {
  private:
   std::string path_;
 };
+
+}  // namespace joystick_udp

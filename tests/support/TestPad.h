@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace joystick_udp {
+
 // The pad most tests plug in, and the frame it gives: "Pad", with 3 axes held at full negative,
 // centre and full positive, 5 buttons of which 0 and 2 are pressed, and a hat.
 struct TestPad {
@@ -18,3 +20,5 @@ struct TestPad {
 inline const std::vector<std::uint16_t> kTestPadFrame{
     1000, 1500, 1999, 1500, 1500, 1500, 1500, 1500, 2000, 1000, 2000, 1000,
     1000, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+
+}  // namespace joystick_udp

@@ -1,5 +1,7 @@
 #include "support/UdpReceiver.h"
 
+namespace joystick_udp {
+
 std::vector<Datagram> UdpReceiver::drain() {
   std::vector<Datagram> all;
   while (auto datagram = receive(std::chrono::milliseconds(0))) {
@@ -22,3 +24,5 @@ std::vector<unsigned char> frameBytes(std::uint16_t first, std::uint16_t rest) {
   channels[0] = first;
   return wireBytes(channels);
 }
+
+}  // namespace joystick_udp

@@ -8,6 +8,8 @@
 
 #include "wire/FrameCodec.h"
 
+namespace joystick_udp {
+
 struct Datagram {
   std::vector<unsigned char> bytes;
   // When it arrived: the kernel's receive time stamp where the system gives one (Linux),
@@ -47,3 +49,5 @@ class UdpReceiver {
 std::vector<unsigned char> wireBytes(const std::vector<std::uint16_t>& channels);
 // The bytes of a 24-channel frame whose channel 0 is first and every other channel rest.
 std::vector<unsigned char> frameBytes(std::uint16_t first, std::uint16_t rest);
+
+}  // namespace joystick_udp

@@ -10,6 +10,8 @@
 
 #include "support/UdpReceiver.h"
 
+namespace joystick_udp {
+
 namespace {
 int descriptor(std::uintptr_t socket) { return static_cast<int>(socket); }
 }  // namespace
@@ -81,3 +83,5 @@ std::uint16_t UdpReceiver::port() const {
   getsockname(descriptor(socket_), reinterpret_cast<sockaddr*>(&local), &size);
   return ntohs(local.sin_port);
 }
+
+}  // namespace joystick_udp

@@ -3,6 +3,8 @@
 
 #include "support/UdpReceiver.h"
 
+namespace joystick_udp {
+
 UdpReceiver::UdpReceiver(const char* address, std::uint16_t port) : socket_(INVALID_SOCKET) {
   WSADATA granted;
   if (const int failed = WSAStartup(MAKEWORD(2, 2), &granted); failed != 0) {
@@ -56,3 +58,5 @@ std::uint16_t UdpReceiver::port() const {
   getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size);
   return ntohs(local.sin_port);
 }
+
+}  // namespace joystick_udp

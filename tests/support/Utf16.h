@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace joystick_udp {
+
 // UTF-8 text as Windows saves it as "Unicode": UTF-16 in either byte order, with its mark or
 // without, for the tests of what reads such files.
 inline std::string utf16Of(const std::string& text, bool little, bool mark = true) {
@@ -32,3 +34,5 @@ inline std::string utf16Of(const std::string& text, bool little, bool mark = tru
   }
   return bytes;
 }
+
+}  // namespace joystick_udp

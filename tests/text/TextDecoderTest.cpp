@@ -10,6 +10,8 @@
 
 #include "support/Utf16.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 // The whole text decoded, given in pieces of the size (0: at once), the end said with the last.

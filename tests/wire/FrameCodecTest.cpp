@@ -8,6 +8,8 @@
 
 #include "support/UdpReceiver.h"
 
+using namespace joystick_udp;
+
 namespace {
 
 TEST(FrameCodec, DecodesWhatItEncodes) {
