@@ -7,6 +7,8 @@ numbers. Both programs get their virtual joystick from the same preloaded test l
 
 import argparse
 import fcntl
+import hashlib
+import hmac
 import os
 import pty
 import signal
@@ -29,6 +31,23 @@ BENCH_PAD_PROFILE = "controller pad = Bench Pad\n" + "".join(
 
 HOTAS_PROFILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples",
                              "profile-hotas.txt")
+
+
+BENCH_PASSPHRASE = "the bench's own passphrase"
+
+
+def key_file(folder):
+    """A key file of the bench's own in the folder, its owner's alone, and its key."""
+    path = os.path.join(folder, "bench.key")
+    with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600), "w") as file:
+        file.write(BENCH_PASSPHRASE + "\n")
+    return path, hashlib.sha256(BENCH_PASSPHRASE.encode()).digest()
+
+
+def sealed(key, frame, counter):
+    """The frame with the trailer that proves it: the counter, then HMAC-SHA-256's first 16."""
+    data = frame + struct.pack("<Q", counter)
+    return data + hmac.new(key, data, hashlib.sha256).digest()[:16]
 
 
 def receiver(address, port=PORT):
@@ -712,6 +731,75 @@ class Bench:
                   f"{statistics.median(gaps):+.3f} ms, worst {gaps[-2]:+.3f} ms (the last "
                   f"gap is the stop's)")
 
+    def signing(self, passes=200_000, rounds=9):
+        """--key against without, back to back, alternating runs: the frame with its trailer
+        against the plain frame, and signed MAVLink against unsigned."""
+        plain = receiver("127.70.50.1")  # bound, never read
+        vehicle = receiver("127.70.50.1", 14550)
+        with tempfile.TemporaryDirectory() as folder:
+            path, _ = key_file(folder)
+            kinds = {"plain": (), "plain --key": ("--key", path),
+                     "--mavlink": ("--mavlink",), "--mavlink --key": ("--mavlink", "--key", path)}
+            walls = {name: [] for name in kinds}
+            for _ in range(rounds):
+                for name, options in kinds.items():
+                    env = preloading(self.preload, VJOY_DEVICES="8,16,0,Bench Pad",
+                                     VJOY_PASSES=str(passes), VJOY_MOVE="0",
+                                     XDG_STATE_HOME=folder)
+                    walls[name].append(self.run("joystick-udp", "127.70.50.1", 5000, passes,
+                                                options=options, env=env)[0])
+        plain.close()
+        vehicle.close()
+        print(f"--key back to back, {passes} passes, median of {rounds} alternating runs:")
+        for unsigned in ("plain", "--mavlink"):
+            without = statistics.median(walls[unsigned])
+            signed = statistics.median(walls[unsigned + " --key"])
+            print(f"  {unsigned} {without:.3f} s, with --key {signed:.3f} s, ratio "
+                  f"{signed / without:.3f} (target <= 1.2)")
+
+    def guard_key(self, guard, frames=2000, rounds=3):
+        """The guard's hop with --key against without, in alternating runs: numbered frames a
+        millisecond apart, each sent to the guard (proven, with --key) and straight to a receiver
+        of the bench's own; the median of what the hop adds to a frame sent straight."""
+        hops = {"plain": [], "--key": []}
+        with tempfile.TemporaryDirectory() as folder:
+            path, key = key_file(folder)
+            for _ in range(rounds):
+                for name in hops:
+                    direct = receiver("127.70.51.2")
+                    guarded = receiver("127.70.51.3", 5501)
+                    options = ["--key", path] if name == "--key" else []
+                    child = subprocess.Popen([guard, "--listen", "127.70.51.1", *options,
+                                              "127.70.51.3", "5501", "50"],
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    time.sleep(0.3)
+                    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                    # Each frame is made before it is timed, so that the bench's own HMAC is in
+                    # neither figure.
+                    made = []
+                    for number in range(frames):
+                        frame = struct.pack("<24H", 1000 + number % 1000, 1000 + number // 1000,
+                                            *([1500] * 22))
+                        proven = sealed(key, frame, time.time_ns() // 1000 + number)
+                        made.append((frame, proven if options else frame))
+                    for frame, through in made:
+                        sender.sendto(through, ("127.70.51.1", PORT))
+                        sender.sendto(frame, ("127.70.51.2", PORT))
+                        time.sleep(0.001)
+                    time.sleep(0.3)
+                    child.send_signal(signal.SIGTERM)
+                    child.wait()
+                    straight, _ = numbered(direct)
+                    forwarded, _ = numbered(guarded)
+                    direct.close()
+                    guarded.close()
+                    hops[name] += [(forwarded[n] - straight[n]) / 1e6 for n in forwarded
+                                   if n in straight]
+        plain, keyed = statistics.median(hops["plain"]), statistics.median(hops["--key"])
+        print(f"Guard with --key, {frames} frames a millisecond apart, {rounds} alternating runs "
+              f"each: the hop adds {plain:.3f} ms (median) without, {keyed:.3f} ms with; --key "
+              f"adds {keyed - plain:+.3f} ms (target: under 0.1 ms)")
+
     def profile_cost(self, passes=200_000, rounds=9):
         """Back to back with the shipped HOTAS profile against without, alternating, on the same
         three virtual controllers (a stick, a throttle, pedals): what opening and reading the
@@ -825,6 +913,8 @@ def main():
     bench.stops()
     bench.guard(args.guard, args.flood)
     bench.mavlink()
+    bench.signing()
+    bench.guard_key(args.guard)
     bench.profile_cost()
     bench.monitor_stops(args.monitor)
     bench.memory()

@@ -3,16 +3,24 @@
 
 if(WIN32)
   # Everything side by side in one folder, as a Windows user unpacks it.
-  install(IMPORTED_RUNTIME_ARTIFACTS SDL2::SDL2 RUNTIME DESTINATION .)
-  # A stripping install strips only the project's own targets; SDL2.dll comes with symbols.
+  install(IMPORTED_RUNTIME_ARTIFACTS SDL2::SDL2 Sodium::Sodium RUNTIME DESTINATION .)
+  # A stripping install strips only the project's own targets; the DLLs come with symbols.
+  get_filename_component(sodium_dll "${SODIUM_DLL}" NAME)
   install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
-                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/SDL2.dll\")
+    foreach(dll SDL2.dll ${sodium_dll})
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dll}\")
+    endforeach()
   endif()")
   set(JOYSTICK_UDP_SDL2_LICENSE "${SDL2_DIR}/../../../LICENSE.txt"
       CACHE FILEPATH "SDL2's licence, shipped beside SDL2.dll")
   if(EXISTS "${JOYSTICK_UDP_SDL2_LICENSE}")
     install(FILES "${JOYSTICK_UDP_SDL2_LICENSE}" DESTINATION . RENAME LICENSE-SDL2.txt)
+  endif()
+  set(JOYSTICK_UDP_SODIUM_LICENSE "${SODIUM_ROOT}/LICENSE-libsodium.txt"
+      CACHE FILEPATH "libsodium's licence, shipped beside its DLL")
+  if(EXISTS "${JOYSTICK_UDP_SODIUM_LICENSE}")
+    install(FILES "${JOYSTICK_UDP_SODIUM_LICENSE}" DESTINATION . RENAME LICENSE-libsodium.txt)
   endif()
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")

@@ -6,6 +6,7 @@
 #include "console/Console.h"
 #include "net/UdpSender.h"
 #include "pacing/Slots.h"
+#include "wire/FrameTrailer.h"
 
 namespace joystick_udp {
 
@@ -20,8 +21,9 @@ long long millisecondsOf(Clock::duration duration) {
 
 }  // namespace
 
-Guard::Guard(UdpSender& destination, const GuardSettings& settings, std::uint32_t from)
-    : destination_(destination), settings_(settings), from_(from) {}
+Guard::Guard(UdpSender& destination, const GuardSettings& settings, std::uint32_t from,
+             const Key* key)
+    : destination_(destination), settings_(settings), from_(from), key_(key) {}
 
 void Guard::start(Clock::time_point now) {
   nothingHeardAt_ = now + kNothingHeard;
@@ -50,6 +52,14 @@ void Guard::take(const ReceivedDatagram& datagram, Clock::time_point now) {
     refusals_.refused(sender, now, "not the address --from names");
     return;
   }
+  if (key_ != nullptr) {
+    DecodedDatagram decoded;
+    if (proven(datagram, now, decoded)) {
+      follow(sender, datagram.arrival, now);
+      forward(decoded, datagram.arrival);
+    }
+    return;
+  }
   const bool followed = state_ != State::NoSender && sender == followed_;
   if (!followed && state_ == State::Following) {
     refusals_.refused(sender, now, "not the sender followed, %s", followedText_);
@@ -75,6 +85,52 @@ void Guard::take(const ReceivedDatagram& datagram, Clock::time_point now) {
   }
   follow(sender, datagram.arrival, now);
   forward(decoded, datagram.arrival);
+}
+
+bool Guard::proven(const ReceivedDatagram& datagram, Clock::time_point now,
+                   DecodedDatagram& decoded) {
+  const SenderId sender = datagram.sender();
+  std::size_t frameBytes = 0;
+  std::uint64_t counter = 0;
+  const std::size_t size = std::min(datagram.size, sizeof datagram.bytes);
+  switch (
+      readTrailer(*key_, datagram.bytes, datagram.size == size ? size : 0, frameBytes, counter)) {
+    case Trailer::Bare:
+      ++keyRefusals_.bare;
+      refusals_.refused(sender, now, "a frame without the key's trailer");
+      return false;
+    case Trailer::Cut:
+      ++keyRefusals_.cut;
+      refusals_.refused(sender, now, "%llu bytes, no frame with its trailer",
+                        static_cast<unsigned long long>(datagram.size));
+      return false;
+    case Trailer::Forged:
+      ++keyRefusals_.forged;
+      refusals_.refused(sender, now, "a frame the key does not prove: another key's, or changed");
+      return false;
+    case Trailer::Proven:
+      break;
+  }
+  if (counted_ && counter <= lastCounter_) {
+    ++keyRefusals_.replayed;
+    refusals_.refused(sender, now, "a frame whose counter was taken already, a replay");
+    return false;
+  }
+  if (!counted_ && offTheClock(counter)) {
+    ++keyRefusals_.offClock;
+    refusals_.refused(sender, now,
+                      "a frame whose counter is over a minute off this clock: an old frame, or "
+                      "a sender's clock that is wrong");
+    return false;
+  }
+  decoded = decodeDatagram(datagram.bytes, frameBytes, channelsOfSize(frameBytes));
+  if (decoded.outOfRange) {
+    refusals_.refused(sender, now, "a value outside 1000..2000");
+    return false;
+  }
+  counted_ = true;
+  lastCounter_ = counter;
+  return true;
 }
 
 bool Guard::takesOver(SenderId sender, Clock::time_point arrival, Clock::time_point now) {
@@ -109,6 +165,16 @@ void Guard::follow(SenderId sender, Clock::time_point arrival, Clock::time_point
       if (admitsStateLine(now)) {
         sayLine(ConsoleStream::Output, "Following %s", text);
       }
+    } else if (key_ != nullptr && state_ == State::Following) {
+      // The key's stream, come from another address: the same stream, which goes on.
+      if (admitsStateLine(now)) {
+        sayLine(ConsoleStream::Output, "The key's frames come from %s now, in place of %s", text,
+                followedText_);
+      }
+      followed_ = sender;
+      std::copy(text, text + sizeof text, followedText_);
+      lastFrame_ = arrival;
+      return;
     } else if (admitsStateLine(now)) {
       sayLine(ConsoleStream::Output, "Following %s in place of %s, silent for %lld ms", text,
               followedText_, millisecondsOf(silence));
@@ -284,6 +350,15 @@ void Guard::stopped(Clock::time_point now) {
   }
   failures_.finish();
   refusals_.finish(now);
+  const KeyRefusals& k = keyRefusals_;
+  if (k.bare + k.cut + k.forged + k.replayed + k.offClock > 0) {
+    sayLine(ConsoleStream::Output,
+            "Refused for the key: %llu without its trailer, %llu cut, %llu not proven, %llu "
+            "replayed, %llu off the clock",
+            static_cast<unsigned long long>(k.bare), static_cast<unsigned long long>(k.cut),
+            static_cast<unsigned long long>(k.forged), static_cast<unsigned long long>(k.replayed),
+            static_cast<unsigned long long>(k.offClock));
+  }
   if (states_.unsaid() > 0) {
     sayStates(now);
   }

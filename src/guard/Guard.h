@@ -15,6 +15,7 @@
 
 namespace joystick_udp {
 
+class Key;
 class UdpSender;
 
 // What the guard decides, for each datagram and as time passes, and the lines that say so.
@@ -39,6 +40,12 @@ class UdpSender;
 // every gap (with values, a failsafe frame between each two of its frames), is said once a run:
 // after kShortSilences returns in a row with a single frame between them.
 //
+// With a key (--key) it follows the key, not an address: only frames whose trailer the key
+// proves (FrameTrailer.h) are taken, each with a counter above the last one forwarded (a first
+// one within a minute of this clock), from whatever address they come, and they go on as the
+// plain frame; the others are refused, said as above and counted by kind. The proof stands in
+// for the stream's rate: a proven frame is followed at once.
+//
 // When not one datagram has come kNothingHeard after the start, it says so once, with the
 // firewall that may be the cause.
 //
@@ -61,8 +68,9 @@ class Guard {
   // may be keeping them out: a sender at any rate has sent hundreds by then.
   static constexpr std::chrono::seconds kNothingHeard{10};
 
-  // from is --from's address (network byte order), or 0 for any.
-  Guard(UdpSender& destination, const GuardSettings& settings, std::uint32_t from);
+  // from is --from's address (network byte order), or 0 for any; key is --key's, or null.
+  Guard(UdpSender& destination, const GuardSettings& settings, std::uint32_t from,
+        const Key* key = nullptr);
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 
@@ -88,6 +96,9 @@ class Guard {
   };
 
   bool takesOver(SenderId sender, Clock::time_point arrival, Clock::time_point now);
+  // With the key: the datagram's frame, where its trailer proves it and its counter is fresh;
+  // false after its refusal.
+  bool proven(const ReceivedDatagram& datagram, Clock::time_point now, DecodedDatagram& decoded);
   void follow(SenderId sender, Clock::time_point arrival, Clock::time_point now);
   void forward(const DecodedDatagram& decoded, Clock::time_point arrival);
   void noteRate(Clock::time_point arrival, bool moved);
@@ -101,6 +112,13 @@ class Guard {
   UdpSender& destination_;
   const GuardSettings& settings_;
   const std::uint32_t from_;
+  const Key* const key_;
+  // With the key: the last counter forwarded, and the refusals of each kind.
+  bool counted_ = false;
+  std::uint64_t lastCounter_ = 0;
+  struct KeyRefusals {
+    std::uint64_t bare = 0, cut = 0, forged = 0, replayed = 0, offClock = 0;
+  } keyRefusals_;
   State state_ = State::NoSender;
   SenderId followed_;  // from the first frame forwarded on
   char followedText_[kSourceTextSize] = "";

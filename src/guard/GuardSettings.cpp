@@ -34,6 +34,7 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   options.value("--timeout", timeout);
   options.value("--failsafe", failsafe);
   options.path("--log", settings.log);
+  options.path("--key", settings.key);
   options.flag("--service", settings.service);
   options.flag("--install-service", settings.installService);
   options.flag("--remove-service", settings.removeService);

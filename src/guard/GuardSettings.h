@@ -31,6 +31,7 @@ struct GuardSettings {
   int timeoutMs = kDefaultTimeoutMs;    // --timeout
   Failsafe failsafe;                    // --failsafe
   const char* log = nullptr;            // --log: a file every line goes to also
+  const char* key = nullptr;            // --key: forward only the frames this key proves
   bool service = false;                 // --service: run under Windows' service manager
   bool installService = false;          // --install-service: install it with the rest, and end
   bool removeService = false;           // --remove-service: remove it, and end

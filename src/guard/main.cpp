@@ -10,6 +10,7 @@
 #include "guard/Guard.h"
 #include "guard/GuardSettings.h"
 #include "guard/Service.h"
+#include "keys/Key.h"
 #include "net/AddressLookup.h"
 #include "net/DatagramSocket.h"
 #include "net/UdpSender.h"
@@ -119,6 +120,10 @@ bool checkedForService(const GuardSettings& settings) {
   if (settings.log != nullptr && !checkLog(settings.log)) {
     return false;
   }
+  Key key;
+  if (!takeKey(settings.key, key)) {
+    return false;
+  }
   UdpSender destination = destinationOf(settings);
   std::uint32_t from = 0;
   return addressesUsable(settings, destination, from, false);
@@ -127,6 +132,10 @@ bool checkedForService(const GuardSettings& settings) {
 // The guard's run, to its end: with a stop from outside, by the stop, except under the service
 // manager, which is told the status.
 int guard(const GuardSettings& settings) {
+  Key key;
+  if (!takeKey(settings.key, key)) {
+    return 1;
+  }
   UdpSender destination = destinationOf(settings);
   std::uint32_t from = 0;
   if (!addressesUsable(settings, destination, from, true)) {
@@ -140,7 +149,7 @@ int guard(const GuardSettings& settings) {
   }
   // From here on a stop sends the failsafe frame before the guard ends.
   Stop stop(settings.service ? Stop::Exit::WithStatus : Stop::Exit::BySignal);
-  Guard guard(destination, settings, from);
+  Guard guard(destination, settings, from, key.loaded() ? &key : nullptr);
   guard.start(Clock::now());
   SenderId preferred;
   while (!stop.requested()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mavlink/MavlinkMessages.h"
+#include "mavlink/MavlinkSigner.h"
 
 namespace joystick_udp {
 
@@ -33,7 +34,8 @@ std::uint16_t mavlinkCrc(const unsigned char* data, std::size_t size, std::uint1
 }
 
 std::size_t encodeMessage(std::uint32_t messageId, const unsigned char* payload, std::size_t size,
-                          MavlinkIds from, std::uint8_t sequence, unsigned char* out) {
+                          MavlinkIds from, std::uint8_t sequence, unsigned char* out,
+                          MavlinkSigner* signer) {
   const std::uint8_t crcExtra = messageForm(messageId)->crcExtra;
   std::size_t sent = std::min(size, kMavlinkLongestPayload);
   while (sent > 1 && payload[sent - 1] == 0) {
@@ -41,7 +43,7 @@ std::size_t encodeMessage(std::uint32_t messageId, const unsigned char* payload,
   }
   out[0] = kMavlinkStart;
   out[1] = static_cast<unsigned char>(sent);
-  out[2] = 0;  // no signature
+  out[2] = signer != nullptr ? kMavlinkSigned : 0;
   out[3] = 0;
   out[4] = sequence;
   out[5] = from.system;
@@ -54,7 +56,8 @@ std::size_t encodeMessage(std::uint32_t messageId, const unsigned char* payload,
   crc = mavlinkCrc(&crcExtra, 1, crc);
   out[kMavlinkHeaderBytes + sent] = static_cast<unsigned char>(crc & 0xFF);
   out[kMavlinkHeaderBytes + sent + 1] = static_cast<unsigned char>(crc >> 8);
-  return kMavlinkHeaderBytes + sent + kMavlinkChecksumBytes;
+  const std::size_t length = kMavlinkHeaderBytes + sent + kMavlinkChecksumBytes;
+  return signer != nullptr ? signer->sign(out, length) : length;
 }
 
 namespace {

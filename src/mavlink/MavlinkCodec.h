@@ -42,11 +42,15 @@ struct MavlinkIds {
 // CRC-16/MCRF4XX (X.25): from 0xFFFF, reflected polynomial 0x1021, no final xor.
 std::uint16_t mavlinkCrc(const unsigned char* data, std::size_t size, std::uint16_t crc = 0xFFFF);
 
+class MavlinkSigner;
+
 // Writes one message of a kind this program knows (messageForm(), whose CRC_EXTRA it takes) with
-// its frame to out, which holds kMavlinkHeaderBytes + size + kMavlinkChecksumBytes bytes at least;
-// returns the frame's size. size is the payload's full length, at most kMavlinkLongestPayload.
+// its frame to out, which holds kMavlinkHeaderBytes + size + kMavlinkChecksumBytes bytes at least,
+// and kMavlinkSignatureBytes more with a signer, which signs it; returns the frame's size. size is
+// the payload's full length, at most kMavlinkLongestPayload.
 std::size_t encodeMessage(std::uint32_t messageId, const unsigned char* payload, std::size_t size,
-                          MavlinkIds from, std::uint8_t sequence, unsigned char* out);
+                          MavlinkIds from, std::uint8_t sequence, unsigned char* out,
+                          MavlinkSigner* signer = nullptr);
 
 // One message as read from a datagram, its payload filled with zeros to its full length.
 struct MavlinkMessage {

@@ -13,6 +13,7 @@ constexpr MessageForm kForms[] = {
     {kHeartbeatId, 50, kHeartbeatLength, "HEARTBEAT"},
     {kManualControlId, 243, kManualControlLength, "MANUAL_CONTROL"},
     {kOverrideId, 124, kOverrideLength, "RC_CHANNELS_OVERRIDE"},
+    {kSetupSigningId, 71, kSetupSigningLength, "SETUP_SIGNING"},
 };
 
 void put16(unsigned char* at, std::uint16_t value) {
@@ -43,6 +44,16 @@ const MessageForm* messageForm(std::uint32_t id) {
     }
   }
   return nullptr;
+}
+
+void writeSetupSigning(std::uint64_t timestamp, MavlinkIds target, const unsigned char* key,
+                       unsigned char (&payload)[kSetupSigningLength]) {
+  for (int i = 0; i < 8; ++i) {
+    payload[i] = static_cast<unsigned char>(timestamp >> (8 * i));
+  }
+  payload[8] = target.system;
+  payload[9] = target.component;
+  std::copy(key, key + 32, payload + 10);
 }
 
 void writeHeartbeat(const Heartbeat& heartbeat, unsigned char (&payload)[kHeartbeatLength]) {

@@ -26,9 +26,11 @@ struct MessageForm {
 inline constexpr std::uint32_t kHeartbeatId = 0;
 inline constexpr std::uint32_t kManualControlId = 69;
 inline constexpr std::uint32_t kOverrideId = 70;
+inline constexpr std::uint32_t kSetupSigningId = 256;
 inline constexpr std::size_t kHeartbeatLength = 9;
 inline constexpr std::size_t kManualControlLength = 30;
 inline constexpr std::size_t kOverrideLength = 38;
+inline constexpr std::size_t kSetupSigningLength = 42;
 // The form of a message this program knows; null for any other.
 const MessageForm* messageForm(std::uint32_t id);
 
@@ -49,6 +51,11 @@ Heartbeat readHeartbeat(const MavlinkMessage& message);
 // "autopilot <n>" for those without, in text of at least 16 bytes.
 void typeName(std::uint8_t type, char* text, std::size_t size);
 void autopilotName(std::uint8_t autopilot, char* text, std::size_t size);
+
+// SETUP_SIGNING: the key a vehicle signs with from now on, and the timestamp it starts above, for
+// the target; an all-zero key and timestamp end its signing.
+void writeSetupSigning(std::uint64_t timestamp, MavlinkIds target, const unsigned char* key,
+                       unsigned char (&payload)[kSetupSigningLength]);
 
 // RC_CHANNELS_OVERRIDE: chan1..chan18 and the target. Channels 1-8 take 65535 to leave a channel
 // alone and 0 to release it to the vehicle's own radio; channels 9-18 take 0 (or 65535) to leave

@@ -123,7 +123,7 @@ class LineWriter {
 }  // namespace
 
 std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
-                      const DecodedDatagram& decoded) {
+                      const DecodedDatagram& decoded, const char* proof) {
   LineWriter line(out);
   line.start(milliseconds, source);
   if (!decoded.frame) {
@@ -136,12 +136,14 @@ std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, 
     line.character(' ');
     line.number(decoded.channels[static_cast<std::size_t>(channel)]);
   }
-  line.text(decoded.outOfRange ? " out-of-range\n" : "\n");
+  line.text(decoded.outOfRange ? " out-of-range" : "");
+  line.text(proof);
+  line.character('\n');
   return line.size();
 }
 
 std::size_t mavlinkLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
-                        const MavlinkReader::Read& read) {
+                        const MavlinkReader::Read& read, const char* proof) {
   LineWriter line(out);
   line.start(milliseconds, source);
   using Kind = MavlinkReader::Read::Kind;
@@ -198,6 +200,7 @@ std::size_t mavlinkLine(char* out, std::int64_t milliseconds, const char* source
     line.character('/');
     line.number(override.target.component);
   }
+  line.text(proof);
   line.character('\n');
   return line.size();
 }
@@ -212,9 +215,10 @@ std::string sizeHint(int channels) {
 
 std::string screenText(const ScreenFacts& facts) {
   char text[160];
-  if (facts.columns < kScreenColumns || facts.rows < kScreenRows) {
+  const int rows = kScreenRows + (facts.proofLine.empty() ? 0 : 1);
+  if (facts.columns < kScreenColumns || facts.rows < rows) {
     std::snprintf(text, sizeof text, "terminal too small: needs %dx%d, has %dx%d", kScreenColumns,
-                  kScreenRows, facts.columns, facts.rows);
+                  rows, facts.columns, facts.rows);
     return wrapped(text, facts.columns, facts.rows);
   }
   static const char* const kRecording[] = {"", "    recording", "    recording cut short"};
@@ -253,6 +257,9 @@ std::string screenText(const ScreenFacts& facts) {
     screen += facts.mavlinkLine.substr(0, kScreenColumns) + "\n";
   } else {
     screen += (facts.otherFrameChannels != 0 ? sizeHint(facts.otherFrameChannels) : "") + "\n";
+  }
+  if (!facts.proofLine.empty()) {
+    screen += facts.proofLine.substr(0, kScreenColumns) + "\n";
   }
   // Two columns: the axes and the first buttons, then the rest of the buttons.
   for (int row = 0; row < kRowsOfChannels; ++row) {

@@ -17,15 +17,16 @@ namespace joystick_udp {
 // characters. Written into out, which holds kPlainLineCapacity bytes; returns the line's length,
 // newline included.
 inline constexpr std::size_t kPlainLineCapacity = 256;
+// proof is what the frame's proof says (Proofs::text()), put last.
 std::size_t plainLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
-                      const DecodedDatagram& decoded);
+                      const DecodedDatagram& decoded, const char* proof = "");
 
 // The same for a datagram read as MAVLink (--mavlink): the message's name, its sender's ids and
 // its sequence number, then a frame's values (for MANUAL_CONTROL its axes and buttons as sent),
 // a heartbeat's type and autopilot, "MAVLink message <id>" for another message, and " bad
 // checksum N bytes" or " malformed N bytes" for what is none.
 std::size_t mavlinkLine(char* out, std::int64_t milliseconds, const char* source, std::size_t size,
-                        const MavlinkReader::Read& read);
+                        const MavlinkReader::Read& read, const char* proof = "");
 
 // Everything the terminal screen shows.
 struct ScreenFacts {
@@ -53,6 +54,8 @@ struct ScreenFacts {
   // --mavlink: the line of the stream's MAVLink figures, in place of the size hint.
   bool mavlink = false;
   std::string mavlinkLine;
+  // With --key, or frames with a trailer: the line of the proofs' counts, a row of its own.
+  std::string proofLine;
   int columns = 80;  // the terminal's size
   int rows = 24;
 };

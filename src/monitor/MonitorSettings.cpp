@@ -29,6 +29,7 @@ bool parseMonitorCommandLine(int argc, char* argv[], MonitorSettings& settings) 
   options.path("--record", settings.record);
   options.flag("--mavlink", settings.mavlink);
   options.path("--log", settings.log);
+  options.path("--key", settings.key);
   // A MAVLink message carries its own channels, and a recording holds frames of this program's.
   options.excludes("--channels", "--mavlink");
   options.excludes("--record", "--mavlink");

@@ -20,6 +20,7 @@ struct MonitorSettings {
   int channels = kFrameChannels;          // --channels
   const char* record = nullptr;           // --record: a file for one sender's frames
   const char* log = nullptr;              // --log: a file every line goes to also
+  const char* key = nullptr;              // --key: the proofs checked with this key
   bool mavlink = false;                   // --mavlink: MAVLink 2 messages, not frames
   const char* address = kDefaultAddress;  // where it listens
 };

@@ -9,12 +9,13 @@
 namespace joystick_udp {
 
 PlainView::PlainView(DatagramSocket& socket, int channels, const Requests& requests,
-                     SenderRecording& recording, MavlinkReader* mavlink)
+                     SenderRecording& recording, MavlinkReader* mavlink, Proofs& proofs)
     : socket_(socket),
       channels_(channels),
       requests_(requests),
       recording_(recording),
       mavlink_(mavlink),
+      proofs_(proofs),
       output_(requests),
       hints_(channels) {}
 
@@ -48,14 +49,19 @@ std::size_t PlainView::line(const ReceivedDatagram& datagram, char* out) {
   const auto since =
       std::chrono::duration_cast<std::chrono::milliseconds>(datagram.arrival - started_).count();
   if (mavlink_ != nullptr) {
-    return mavlinkLine(out, since, source_, datagram.size, mavlink_->take(datagram));
+    const MavlinkReader::Read& read = mavlink_->take(datagram);
+    const bool message = read.kind != MavlinkReader::Read::Kind::NotMavlink &&
+                         read.kind != MavlinkReader::Read::Kind::BadChecksum;
+    return mavlinkLine(out, since, source_, datagram.size, read,
+                       Proofs::text(message ? proofs_.message(datagram) : Proofs::Word::None));
   }
-  const DecodedDatagram decoded = decodeReceived(datagram, channels_);
+  DecodedDatagram decoded;
+  const Proofs::Word proof = proofs_.frame(datagram, channels_, decoded);
   if (!decoded.frame) {
     hints_.say(datagram.size);
   }
   recording_.take(datagram, decoded);
-  return plainLine(out, since, source_, datagram.size, decoded);
+  return plainLine(out, since, source_, datagram.size, decoded, Proofs::text(proof));
 }
 
 bool PlainView::write(const char* lines, std::size_t size) {

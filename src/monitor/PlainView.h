@@ -6,6 +6,7 @@
 #include "monitor/Display.h"
 #include "monitor/MavlinkReader.h"
 #include "monitor/Output.h"
+#include "monitor/Proofs.h"
 #include "monitor/Requests.h"
 #include "monitor/SenderRecording.h"
 #include "monitor/SizeHints.h"
@@ -17,12 +18,12 @@ namespace joystick_udp {
 // The monitor where there is no screen: one line per datagram on standard output, a batch of
 // lines per write. A failed write is said once, on standard error, and the lines go on being
 // offered; a reader that goes away, as at the end of "| head", ends the view quietly. Owns the
-// output and the lines being written; the caller keeps the socket, the requests, the recording
-// and the MAVLink reader (null for plain frames) for as long as run() lasts.
+// output and the lines being written; the caller keeps the socket, the requests, the recording,
+// the MAVLink reader (null for plain frames) and the proofs for as long as run() lasts.
 class PlainView {
  public:
   PlainView(DatagramSocket& socket, int channels, const Requests& requests,
-            SenderRecording& recording, MavlinkReader* mavlink);
+            SenderRecording& recording, MavlinkReader* mavlink, Proofs& proofs);
   PlainView(const PlainView&) = delete;
   PlainView& operator=(const PlainView&) = delete;
 
@@ -40,6 +41,7 @@ class PlainView {
   const Requests& requests_;
   SenderRecording& recording_;
   MavlinkReader* const mavlink_;
+  Proofs& proofs_;
   Output output_;
   SizeHints hints_;
   const LinkStats::Clock::time_point started_ = LinkStats::Clock::now();

@@ -17,8 +17,4 @@ bool waitForDatagram(DatagramSocket& socket, const Requests& requests, int timeo
   return false;
 }
 
-DecodedDatagram decodeReceived(const ReceivedDatagram& datagram, int channels) {
-  return decodeDatagram(datagram.bytes, std::min(datagram.size, sizeof datagram.bytes), channels);
-}
-
 }  // namespace joystick_udp

@@ -8,7 +8,7 @@
 
 namespace joystick_udp {
 
-// What both of the monitor's views do with the socket: wait, and read a datagram as a frame.
+// What both of the monitor's views do with the socket: wait for it.
 
 // How often the screen is redrawn, and how long the plain view waits before it looks for a stop.
 inline constexpr std::chrono::milliseconds kRedraw(50);
@@ -16,8 +16,5 @@ inline constexpr int kRedrawMs = static_cast<int>(kRedraw.count());
 
 // Waits up to timeoutMs for a datagram or a request; false on time-out or a request.
 bool waitForDatagram(DatagramSocket& socket, const Requests& requests, int timeoutMs);
-
-// The datagram read as a frame of that many channels.
-DecodedDatagram decodeReceived(const ReceivedDatagram& datagram, int channels);
 
 }  // namespace joystick_udp

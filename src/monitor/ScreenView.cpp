@@ -73,12 +73,13 @@ std::string mavlinkFigures(const MavlinkReader& mavlink, Clock::time_point now) 
 
 ScreenView::ScreenView(DatagramSocket& socket, const char* address, std::uint16_t port,
                        int channels, bool gamepadLayout, Requests& requests,
-                       SenderRecording& recording, MavlinkReader* mavlink)
+                       SenderRecording& recording, MavlinkReader* mavlink, Proofs& proofs)
     : socket_(socket),
       channels_(channels),
       requests_(requests),
       recording_(recording),
       mavlink_(mavlink),
+      proofs_(proofs),
       hints_(channels) {
   facts_.listening = std::string(address) + ":" + std::to_string(port);
   facts_.gamepadLayout = gamepadLayout;
@@ -143,7 +144,8 @@ void ScreenView::take(const ReceivedDatagram& datagram) {
     takeMavlink(datagram);
     return;
   }
-  const DecodedDatagram decoded = decodeReceived(datagram, channels_);
+  DecodedDatagram decoded;
+  proofs_.frame(datagram, channels_, decoded);
   recording_.take(datagram, decoded);
   facts_.malformed += decoded.frame ? 0 : 1;
   facts_.outOfRange += decoded.outOfRange ? 1 : 0;
@@ -159,6 +161,10 @@ void ScreenView::take(const ReceivedDatagram& datagram) {
 void ScreenView::takeMavlink(const ReceivedDatagram& datagram) {
   const MavlinkReader::Read& read = mavlink_->take(datagram);
   facts_.malformed += read.kind == MavlinkReader::Read::Kind::NotMavlink ? 1 : 0;
+  if (read.kind != MavlinkReader::Read::Kind::NotMavlink &&
+      read.kind != MavlinkReader::Read::Kind::BadChecksum) {
+    proofs_.message(datagram);
+  }
   if (read.decoded.frame) {
     facts_.channels = read.decoded.channels;
     facts_.channelCount = read.decoded.count;
@@ -177,6 +183,7 @@ void ScreenView::draw(Terminal& terminal, Clock::time_point now) {
   if (mavlink_ != nullptr) {
     facts_.mavlinkLine = mavlinkFigures(*mavlink_, now);
   }
+  facts_.proofLine = proofs_.screenLine();
   terminal.show(screenText(facts_), facts_.rows);
 }
 

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "console/Console.h"
+#include "keys/Key.h"
 #include "monitor/MavlinkReader.h"
 #include "monitor/MonitorSettings.h"
 #include "monitor/PlainView.h"
+#include "monitor/Proofs.h"
 #include "monitor/Requests.h"
 #include "monitor/ScreenView.h"
 #include "monitor/SenderRecording.h"
@@ -36,6 +38,11 @@ int run(int argc, char* argv[], Requests& requests) {
   if (!takeLog(settings.log, "joystick-udp-monitor")) {
     return 1;
   }
+  Key key;
+  if (!takeKey(settings.key, key)) {
+    return 1;
+  }
+  Proofs proofs(key.loaded() ? &key : nullptr);
   const char* const address = settings.address;
   const std::uint16_t port = settings.port;
   const int channels = settings.channels;
@@ -63,15 +70,16 @@ int run(int argc, char* argv[], Requests& requests) {
   MavlinkReader* const mavlink = mavlinkOn ? &mavlinkReader : nullptr;
   switch (screen) {
     case Terminal::Screen::NotATerminal:
-      PlainView(socket, channels, requests, recording, mavlink).run();
+      PlainView(socket, channels, requests, recording, mavlink, proofs).run();
       break;
     case Terminal::Screen::Unable:
       sayLine(ConsoleStream::Error, "No screen on this terminal (%s): one line per datagram",
               reason.c_str());
-      PlainView(socket, channels, requests, recording, mavlink).run();
+      PlainView(socket, channels, requests, recording, mavlink, proofs).run();
       break;
     case Terminal::Screen::Yes:
-      ScreenView(socket, address, port, channels, gamepadLayout, requests, recording, mavlink)
+      ScreenView(socket, address, port, channels, gamepadLayout, requests, recording, mavlink,
+                 proofs)
           .run();
       break;
   }

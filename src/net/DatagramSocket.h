@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/Senders.h"
+#include "wire/FrameTrailer.h"
 
 namespace joystick_udp {
 
@@ -33,7 +34,10 @@ void addressText(std::uint32_t address, char* text);
 // One datagram as the receiving side keeps it: its first bytes (enough to tell a frame from
 // anything else), its real size, its sender and when it arrived.
 struct ReceivedDatagram {
-  static constexpr std::size_t kKeptBytes = 64;  // a frame is 48 at most; more only needs its size
+  // A frame is 48 bytes at most and 72 with its trailer (--key), a frame's MAVLink message 63
+  // signed; more only needs its size.
+  static constexpr std::size_t kKeptBytes = 80;
+  static_assert(kKeptBytes >= kLongestSealed);
   unsigned char bytes[kKeptBytes];
   std::size_t size = 0;       // the real size, which may exceed kKeptBytes
   std::uint32_t address = 0;  // the sender, network byte order

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/Console.h"
+#include "keys/Key.h"
 #include "wire/FrameCodec.h"
 
 namespace joystick_udp {
@@ -74,6 +75,15 @@ bool takeLog(const char* path, const char* program) {
 bool checkLog(const char* path) {
   std::string why;
   return path == nullptr || sayLog(canOpenLog(path, why), path, why);
+}
+
+bool takeKey(const char* path, Key& key) {
+  std::string why;
+  if (path == nullptr || key.load(path, why)) {
+    return true;
+  }
+  sayLine(ConsoleStream::Error, "Cannot use the key file %s: %s", path, why.c_str());
+  return false;
 }
 
 int sayWindowsOnly(const char* option, const char* onLinux) {

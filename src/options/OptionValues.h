@@ -28,6 +28,12 @@ bool takeLog(const char* path, const char* program);
 // The same check for a start later (an install), which opens nothing for good.
 bool checkLog(const char* path);
 
+class Key;
+
+// --key's file, read into key (Key::load); null: none. false after saying "Cannot use the key
+// file <file>: <reason>".
+bool takeKey(const char* path, Key& key);
+
 // An option that only Windows has, given on Linux: says so, and what does its job there
 // ("the package's joystick-udp.service runs the sender, ..."); 1, the status.
 int sayWindowsOnly(const char* option, const char* onLinux);

@@ -38,8 +38,11 @@ struct ValueTexts {
   const char* mavlinkId = nullptr;
   const char* mavlinkTarget = nullptr;
   const char* mavlinkListen = nullptr;
+  const char* setupSigning = nullptr;
   bool list = false;
 };
+
+const char* const kSetupSigningWords[] = {"tcp", nullptr};
 
 // The options, and how they go together, as data the grammar reads.
 void declare(OptionParser& options, Settings& settings, ValueTexts& texts) {
@@ -67,6 +70,9 @@ void declare(OptionParser& options, Settings& settings, ValueTexts& texts) {
   options.value("--mavlink-id", texts.mavlinkId);
   options.value("--mavlink-target", texts.mavlinkTarget);
   options.value("--mavlink-listen", texts.mavlinkListen);
+  options.path("--key", settings.key);
+  options.path("--make-key", settings.makeKey);
+  options.optional("--setup-signing", kSetupSigningWords, texts.setupSigning);
 
   // The start at logon adds --log itself.
   options.needs("--no-window", {"--log", "--install-logon"}, "where its lines go");
@@ -78,6 +84,10 @@ void declare(OptionParser& options, Settings& settings, ValueTexts& texts) {
   // The gamepad layout carries the D-pad as buttons already, and has no axis channel free.
   options.excludes("--hats", "--gamepad", "whose layout carries the D-pad as buttons");
   options.needs("--loop", {"--replay"});
+  options.needs("--setup-signing", {"--mavlink"});
+  options.needs("--setup-signing", {"--key"}, "whose key the vehicle is given");
+  options.excludes("--setup-signing", "--mavlink-listen",
+                   "which waits for a vehicle where the setting up speaks to one");
   // A recording stands in for the controller, and holds its frames as they were shaped: what
   // chooses, waits for or shapes a controller has no meaning.
   for (const char* controller :
@@ -208,10 +218,13 @@ bool parseCommandLine(int argc, char* argv[], Settings& settings) {
     case OptionParser::Outcome::Proceed:
       break;
   }
-  settings.action = settings.removeLogon    ? Action::RemoveLogon
-                    : settings.installLogon ? Action::InstallLogon
-                    : texts.list            ? Action::List
-                                            : Action::Stream;
+  settings.action = settings.removeLogon            ? Action::RemoveLogon
+                    : settings.installLogon         ? Action::InstallLogon
+                    : settings.makeKey != nullptr   ? Action::MakeKey
+                    : texts.setupSigning != nullptr ? Action::SetupSigning
+                    : texts.list                    ? Action::List
+                                                    : Action::Stream;
+  settings.setupSigningByTcp = texts.setupSigning != nullptr && *texts.setupSigning != '\0';
   if (!readValues(texts, settings) || !readPlain(options, argc, argv, settings)) {
     return false;
   }

@@ -16,7 +16,7 @@ inline constexpr const char* kDefaultAddress = "127.0.0.1";
 inline constexpr std::int32_t kDefaultFrequency = 5;
 
 // What the program is asked to do: stream (the default), or say something and end.
-enum class Action { Stream, Help, Version, List, InstallLogon, RemoveLogon };
+enum class Action { Stream, Help, Version, List, InstallLogon, RemoveLogon, MakeKey, SetupSigning };
 
 // What the command line asks for. The texts point into the caller's argument strings.
 struct Settings {
@@ -34,11 +34,14 @@ struct Settings {
   Failsafe failsafe;                      // --failsafe: what goes out when the controller goes
   SafeStart safeStart;                    // --safe-start: the ranges before frames go live
   MavlinkChoice mavlink;                  // --mavlink and its --mavlink-... options
-  const char* profile = nullptr;          // --profile: a file that shapes the frame
-  const char* log = nullptr;              // --log: a file every line goes to also
-  bool noWindow = false;                  // --no-window: its lines go to the log only
-  bool installLogon = false;              // --install-logon: register the start at logon
-  bool removeLogon = false;               // --remove-logon
+  const char* key = nullptr;       // --key: the file of the passphrase that proves the stream
+  const char* makeKey = nullptr;   // --make-key: the new key file to make
+  bool setupSigningByTcp = false;  // --setup-signing tcp: over a TCP connection
+  const char* profile = nullptr;   // --profile: a file that shapes the frame
+  const char* log = nullptr;       // --log: a file every line goes to also
+  bool noWindow = false;           // --no-window: its lines go to the log only
+  bool installLogon = false;       // --install-logon: register the start at logon
+  bool removeLogon = false;        // --remove-logon
   const char* address = kDefaultAddress;  // as typed; checked only by the sender
   bool addressGiven = false;
   std::int32_t frequency = kDefaultFrequency;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <string>
 
 #include "console/Console.h"
 #include "mavlink/MavlinkMessages.h"
@@ -27,10 +28,13 @@ unsigned number(std::uint8_t id) { return static_cast<unsigned>(id); }
 
 }  // namespace
 
-MavlinkLink::MavlinkLink(UdpSender& sender, const MavlinkChoice& choice, int channels)
+MavlinkLink::MavlinkLink(UdpSender& sender, const MavlinkChoice& choice, int channels,
+                         MavlinkSigner* signer, MavlinkSignatures* signatures)
     : sender_(sender),
       choice_(choice),
       channels_(channels),
+      signer_(signer),
+      signatures_(signatures),
       wait_(sender.socket()),
       target_(packed(choice.target)) {}
 
@@ -63,7 +67,8 @@ bool MavlinkLink::sendNumbered(std::uint32_t id, const unsigned char* payload, s
                                bool last) {
   return sequence_.send([&](std::uint8_t sequence) {
     unsigned char message[kMavlinkLongestFrame];
-    const std::size_t bytes = encodeMessage(id, payload, size, choice_.own, sequence, message);
+    const std::size_t bytes =
+        encodeMessage(id, payload, size, choice_.own, sequence, message, signer_);
     return last ? sender_.sendLast(message, bytes) : sender_.send(message, bytes);
   });
 }
@@ -107,8 +112,8 @@ void MavlinkLink::sendHeartbeat() {
   writeHeartbeat(Heartbeat{}, payload);
   sequence_.send([&](std::uint8_t sequence) {
     unsigned char message[kMavlinkLongestFrame];
-    const std::size_t size =
-        encodeMessage(kHeartbeatId, payload, sizeof payload, choice_.own, sequence, message);
+    const std::size_t size = encodeMessage(kHeartbeatId, payload, sizeof payload, choice_.own,
+                                           sequence, message, signer_);
     return sender_.sendAside(message, size);  // one that fails is told by the frames' failures
   });
 }
@@ -130,6 +135,11 @@ void MavlinkLink::run(Clock::time_point nextBeat) {
               static_cast<long long>(kSilence.count()));
     }
     refusals_.sayDue(now);
+    std::string why;
+    if (signer_ != nullptr && !signer_->clock().keepAhead(why) && !keepAheadSaid_) {
+      keepAheadSaid_ = true;  // the run goes on signing; a later run may then start lower
+      sayLine(ConsoleStream::Error, "Cannot keep the MAVLink signing time ahead: %s", why.c_str());
+    }
     const auto untilBeat = std::chrono::ceil<std::chrono::milliseconds>(nextBeat - now);
     if (wait_.wait(static_cast<int>(std::max<std::int64_t>(untilBeat.count(), 0))) !=
         SocketWait::Woken::Datagram) {
@@ -178,8 +188,14 @@ void MavlinkLink::take(const unsigned char* data, std::size_t size, SenderId fro
         refusals_.refused(from, now, "a MAVLink message whose checksum does not hold");
         break;
       case MavlinkRead::Unknown:
-        break;  // a vehicle's telemetry, which this program does not read
+        // A vehicle's telemetry, which this program does not read; its signature is checked all
+        // the same, so that replays are known.
+        signedWithTheKey(data + at, used, from, now);
+        break;
       case MavlinkRead::Message: {
+        if (!signedWithTheKey(data + at, used, from, now)) {
+          break;
+        }
         // A vehicle's autopilot; a ground station, a camera or a gimbal beside it is none.
         const Heartbeat heartbeat = readHeartbeat(message);
         if (message.id == kHeartbeatId && heartbeat.type != kTypeGcs &&
@@ -192,6 +208,30 @@ void MavlinkLink::take(const unsigned char* data, std::size_t size, SenderId fro
     }
     at += used;
   }
+}
+
+bool MavlinkLink::signedWithTheKey(const unsigned char* data, std::size_t used, SenderId from,
+                                   Clock::time_point now) {
+  if (signatures_ == nullptr) {
+    return true;
+  }
+  switch (signatures_->check(data, used)) {
+    case Signature::Good:
+      return true;
+    case Signature::Unsigned:
+      refusals_.refused(from, now, "an unsigned MAVLink message");
+      break;
+    case Signature::Forged:
+      refusals_.refused(from, now, "a MAVLink message signed with another key, or changed");
+      break;
+    case Signature::Replayed:
+      refusals_.refused(from, now, "a MAVLink message signed at a time already taken, a replay");
+      break;
+    case Signature::Old:
+      refusals_.refused(from, now, "a MAVLink message signed over a minute before this clock");
+      break;
+  }
+  return false;
 }
 
 void MavlinkLink::heardVehicle(const MavlinkMessage& message, SenderId from,

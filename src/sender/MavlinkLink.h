@@ -10,6 +10,8 @@
 #include "mavlink/MavlinkChoice.h"
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/MavlinkSequence.h"
+#include "mavlink/MavlinkSignatures.h"
+#include "mavlink/MavlinkSigner.h"
 #include "net/RefusedLines.h"
 #include "net/Senders.h"
 #include "net/SocketWait.h"
@@ -37,15 +39,22 @@ class UdpSender;
 // said, and its return. What is no MAVLink, fails its checksum or comes from elsewhere is said as
 // the guard says its refusals, a few lines a second at most (RefusedLines).
 //
+// With a key (--key) every message goes out signed (MavlinkSigner), and what comes back is
+// taken only where it is signed with the key and fresh (MavlinkSignatures): an unsigned, forged,
+// replayed or old message is said as the others, and is never the vehicle. The link's thread
+// keeps the signing time's reservation ahead (MavlinkClock::keepAhead).
+//
 // Make it once the sender is set up, start() it, and stop() it before the run's last message;
-// send() from one thread only. The sender and the choice outlive it.
+// send() from one thread only. The sender, the choice, the signer and the signatures outlive it.
 class MavlinkLink final : public FrameOutlet {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kHeartbeat{1};
   static constexpr std::chrono::seconds kSilence{3};
 
-  MavlinkLink(UdpSender& sender, const MavlinkChoice& choice, int channels);
+  // signer and signatures: both, with --key, or neither.
+  MavlinkLink(UdpSender& sender, const MavlinkChoice& choice, int channels,
+              MavlinkSigner* signer = nullptr, MavlinkSignatures* signatures = nullptr);
   ~MavlinkLink() override;
 
   // Sends the first heartbeat (unless --mavlink-listen still waits for a vehicle), then starts
@@ -75,11 +84,17 @@ class MavlinkLink final : public FrameOutlet {
   bool fromVehicle(SenderId from) const;
   void take(const unsigned char* data, std::size_t size, SenderId from, Clock::time_point now);
   void heardVehicle(const MavlinkMessage& message, SenderId from, Clock::time_point now);
+  // With a key, whether the message of used bytes at data is signed with it and fresh; one that
+  // is not is said.
+  bool signedWithTheKey(const unsigned char* data, std::size_t used, SenderId from,
+                        Clock::time_point now);
   MavlinkIds target() const;
 
   UdpSender& sender_;
   const MavlinkChoice& choice_;
   const int channels_;
+  MavlinkSigner* const signer_;
+  MavlinkSignatures* const signatures_;
   SocketWait wait_;
   MavlinkSequence sequence_;  // one counter for every message, and the destination's guard
   std::thread thread_;
@@ -96,6 +111,7 @@ class MavlinkLink final : public FrameOutlet {
   SenderId vehicleFrom_;  // where it last spoke from
   Clock::time_point vehicleHeard_{};
   bool vehicleSilent_ = false;
+  bool keepAheadSaid_ = false;
   RefusedLines refusals_{"Not taken", RefusedLines::Each::Datagram};
 };
 

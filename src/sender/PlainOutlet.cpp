@@ -8,7 +8,10 @@ bool PlainOutlet::put(const ChannelFrame& frame, ChannelMask, bool last) {
   if (frame.empty()) {
     return false;  // no frame, no datagram
   }
-  const std::size_t size = encodeFrame(frame, channels_, datagram_);
+  std::size_t size = encodeFrameAt(frame, channels_, datagram_);
+  if (key_ != nullptr) {
+    size = sealFrame(*key_, counter_->next(), datagram_, size);
+  }
   return last ? sender_.sendLast(datagram_, size) : sender_.send(datagram_, size);
 }
 

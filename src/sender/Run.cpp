@@ -11,6 +11,10 @@
 #include "console/Console.h"
 #include "failsafe/Failsafe.h"
 #include "joystick/JoystickReader.h"
+#include "keys/Key.h"
+#include "mavlink/MavlinkClock.h"
+#include "mavlink/MavlinkSignatures.h"
+#include "mavlink/MavlinkSigner.h"
 #include "net/AddressLookup.h"
 #include "net/DatagramSocket.h"
 #include "net/UdpSender.h"
@@ -33,12 +37,17 @@
 #include "sender/ProfileSetup.h"
 #include "sender/SafeStartSource.h"
 #include "sender/ShapedSource.h"
+#include "sender/SigningSetup.h"
 #include "sender/StreamSink.h"
 #include "stop/Stop.h"
+#include "wire/FrameTrailer.h"
 
 namespace joystick_udp {
 
 namespace {
+
+// The link id of the sender's signatures: it speaks on one link.
+constexpr std::uint8_t kSigningLink = 0;
 
 // The parts of a run, made in order and given back in reverse by the destructors.
 struct RunParts {
@@ -177,6 +186,22 @@ void sayDestination(const RunParts& parts) {
   }
   if (parts.link != nullptr) {
     parts.link->sayWhatGoesOut();
+  }
+  if (settings.key == nullptr) {
+    return;
+  }
+  if (parts.link != nullptr) {
+    sayLine(ConsoleStream::Output,
+            "Every MAVLink message signed with the key in %s; what comes "
+            "back taken only signed with it",
+            settings.key);
+  } else {
+    sayLine(ConsoleStream::Output,
+            "Every frame proven with the key in %s: %u-byte datagrams, which "
+            "joystick-udp-guard --key checks",
+            settings.key,
+            static_cast<unsigned>(static_cast<std::size_t>(settings.channels) * kBytesPerChannel +
+                                  kTrailerBytes));
   }
 }
 
@@ -355,6 +380,10 @@ bool checkedForLogon(const Settings& settings) {
   if (!periodGiven(atLogon)) {
     return false;
   }
+  Key key;
+  if (!takeKey(atLogon.key, key)) {
+    return false;
+  }
   UdpSender sender(destinationOf(atLogon), atLogon.port, atLogon.broadcast, unresolvedOf(atLogon));
   if (!destinationUsable(atLogon, sender, false)) {
     return false;
@@ -377,6 +406,19 @@ bool checkedForLogon(const Settings& settings) {
   return true;
 }
 
+int makeKey(const char* path) {
+  std::string why;
+  if (!makeKeyFile(path, why)) {
+    sayLine(ConsoleStream::Error, "Cannot make the key file %s: %s", path, why.c_str());
+    return 1;
+  }
+  sayLine(ConsoleStream::Output,
+          "Made the key file %s, its owner's alone: its first line is the passphrase, for --key "
+          "and for the vehicle's ground station",
+          path);
+  return 0;
+}
+
 // Answers what streams nothing: help, the version, and the start at logon's install or removal;
 // true with the exit status where the command line asked for one of them.
 bool answered(const Settings& settings, int& status) {
@@ -389,6 +431,9 @@ bool answered(const Settings& settings, int& status) {
       return true;
     case Action::RemoveLogon:
       status = removeLogon();
+      return true;
+    case Action::MakeKey:
+      status = makeKey(settings.makeKey);
       return true;
     case Action::InstallLogon:
       // The start runs with the rest of the command line, found good just now as the run finds it.
@@ -441,7 +486,7 @@ bool listening(Settings& settings, UdpSender& sender) {
 
 // Streams to a destination found usable, until the run ends, and says how it ended.
 int streamTo(const Settings& settings, UdpSender& sender,
-             const std::vector<JoystickChoice>& controllers, Shaper* shaper) {
+             const std::vector<JoystickChoice>& controllers, Shaper* shaper, const Key& key) {
   // From here the run has something to finish, so a stop is taken and the run ends itself.
   Stop stop(Stop::Exit::BySignal);
   Recorder recorder;
@@ -454,13 +499,29 @@ int streamTo(const Settings& settings, UdpSender& sender,
     sayLine(ConsoleStream::Output, "Recording to %s", settings.record);
   }
   // The frames' outlet, chosen once: the frame on the wire, or a MAVLink link's message of it.
+  // With a key: each message signed, or each frame proven.
+  MavlinkClock clock;
+  std::optional<MavlinkSigner> signer;
+  std::optional<MavlinkSignatures> signatures;
+  FrameCounter counter;
   std::optional<MavlinkLink> link;
   std::optional<PlainOutlet> plain;
   if (settings.mavlink.on) {
-    link.emplace(sender, settings.mavlink, settings.channels);
+    if (key.loaded()) {
+      std::string why;
+      if (!clock.start(key, why)) {
+        sayLine(ConsoleStream::Error, "Cannot keep the MAVLink signing time of the key: %s",
+                why.c_str());
+        return 1;
+      }
+      signer.emplace(key, clock, kSigningLink);
+      signatures.emplace(key, clock);
+    }
+    link.emplace(sender, settings.mavlink, settings.channels, signer ? &*signer : nullptr,
+                 signatures ? &*signatures : nullptr);
     link->start();  // a ground station's heartbeat from now on, whatever the frames do
   } else {
-    plain.emplace(sender, settings.channels);
+    plain.emplace(sender, settings.channels, key.loaded() ? &key : nullptr, &counter);
   }
   FrameOutlet& outlet = link ? static_cast<FrameOutlet&>(*link) : *plain;
   StreamSink sink(sender, outlet, settings.record != nullptr ? &recorder : nullptr, settings.record,
@@ -485,6 +546,14 @@ int run(int argc, char* argv[]) {
   }
   if (!takeLog(settings.log, "joystick-udp") || (settings.noWindow && !leaveConsoleWindow())) {
     return 1;
+  }
+  // The key is read before anything else is opened: a run never goes out unproven by mistake.
+  Key key;
+  if (!takeKey(settings.key, key)) {
+    return 1;
+  }
+  if (settings.action == Action::SetupSigning) {
+    return setUpSigning(settings, key);
   }
   // A profile is read first: one at fault ends the run before anything goes out.
   Profile profile;
@@ -512,7 +581,7 @@ int run(int argc, char* argv[]) {
   if (!destinationUsable(settings, sender, true) || !listening(settings, sender)) {
     return 1;
   }
-  return streamTo(settings, sender, controllers, shaper ? &*shaper : nullptr);
+  return streamTo(settings, sender, controllers, shaper ? &*shaper : nullptr, key);
 }
 
 }  // namespace joystick_udp

@@ -4,8 +4,7 @@
 
 namespace joystick_udp {
 
-std::size_t encodeFrame(const ChannelFrame& frame, int channels,
-                        unsigned char (&out)[kFrameBytes]) {
+std::size_t encodeFrameAt(const ChannelFrame& frame, int channels, unsigned char* out) {
   const std::size_t count = std::min({frame.size(), static_cast<std::size_t>(std::max(channels, 0)),
                                       static_cast<std::size_t>(kFrameChannels)});
   // Through a pointer of its own: a store to out may alias the vector's own members, which

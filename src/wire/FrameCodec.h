@@ -20,8 +20,12 @@ inline constexpr std::uint16_t kDestinationPort = 1066;
 inline constexpr std::array<int, 3> kChannelCounts{8, 16, 24};
 
 // Writes the first channels of the frame, at most so many and at most a full frame of them, to
-// out; returns the bytes written.
-std::size_t encodeFrame(const ChannelFrame& frame, int channels, unsigned char (&out)[kFrameBytes]);
+// out, which holds kFrameBytes; returns the bytes written.
+std::size_t encodeFrameAt(const ChannelFrame& frame, int channels, unsigned char* out);
+inline std::size_t encodeFrame(const ChannelFrame& frame, int channels,
+                               unsigned char (&out)[kFrameBytes]) {
+  return encodeFrameAt(frame, channels, out);
+}
 inline std::size_t encodeFrame(const ChannelFrame& frame, unsigned char (&out)[kFrameBytes]) {
   return encodeFrame(frame, kFrameChannels, out);
 }

@@ -17,11 +17,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
+#include "e2e/Trailers.h"
 #include "support/Lines.h"
 #include "support/TestPad.h"
 
@@ -387,7 +390,8 @@ TEST(Guard, SendsTheFailsafeFrameWhenStopped) {
 // thread of its own from construction to destruction: a flood from another sender.
 class Flood {
  public:
-  Flood(const char* from, const char* to) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+  Flood(const char* from, const char* to, Bytes frame)
+      : fd_(socket(AF_INET, SOCK_DGRAM, 0)), frame_(std::move(frame)) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, from, &local.sin_addr);
@@ -398,11 +402,10 @@ class Flood {
     inet_pton(AF_INET, to, &target.sin_addr);
     connect(fd_, reinterpret_cast<const sockaddr*>(&target), sizeof target);
     thread_ = std::thread([this] {
-      const Bytes frame = frameBytes(1999, 1999);
       std::array<iovec, 64> vectors{};
       std::array<mmsghdr, 64> messages{};
       for (std::size_t i = 0; i < messages.size(); ++i) {
-        vectors[i] = {const_cast<unsigned char*>(frame.data()), frame.size()};
+        vectors[i] = {frame_.data(), frame_.size()};
         messages[i].msg_hdr.msg_iov = &vectors[i];
         messages[i].msg_hdr.msg_iovlen = 1;
       }
@@ -424,27 +427,55 @@ class Flood {
 
  private:
   int fd_;
+  Bytes frame_;
   std::atomic<bool> done_{false};
   std::atomic<std::uint64_t> sent_{0};
   std::thread thread_;
 };
 
+struct FloodCase {
+  const char* what;
+  const char* listen;
+  const char* receiver;
+  const char* flooder;
+  bool keyed;  // the guard has --key, the sender's frames are proven, the flood's another key's
+};
+
+class Flooded : public ::testing::TestWithParam<FloodCase> {};
+
 // Under a flood from another address that it refuses, the guard still forwards the sender it
-// follows, sends the failsafe frame at its timeout and at its rate, and ends at once when stopped.
-// The bounds are plain ones, far from what a busy machine comes near; the benchmark has the
-// figures.
-TEST(Guard, HoldsUnderAFlood) {
-  Guarded guarded("127.20.11.15", "127.20.11.16", {"--failsafe", "axis2=1000"});
-  ASSERT_TRUE(guarded.ready("127.20.11.15"));
-  const TestSender sender("127.20.11.15");
-  ASSERT_TRUE(followed(guarded, sender, kPad));
+// follows, sends the failsafe frame at its timeout and at its rate, and ends at once when stopped:
+// a flood of frames from another sender, or, with --key, of frames that another key seals, each
+// of which costs the guard a MAC. The bounds are plain ones, far from what a busy machine comes
+// near; the benchmark has the figures.
+TEST_P(Flooded, HoldsTheFailsafe) {
+  const FloodCase& c = GetParam();
+  const TestKeys keys;
+  std::vector<std::string> options{"--failsafe", "axis2=1000"};
+  std::vector<Bytes> frames(21, kPad);
+  Bytes flooding = frameBytes(1999, 1999);
+  if (c.keyed) {
+    options.insert(options.end(), {"--key", keys.key.path()});
+    std::vector<std::pair<Bytes, std::uint64_t>> counted;
+    const std::uint64_t now = microsecondsNow();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      counted.emplace_back(kPad, now + i);
+    }
+    frames = sealedByPython(keys.key.path(), counted);
+    flooding = sealedByPython(keys.other.path(), {{flooding, now}})[0];
+  }
+  Guarded guarded(c.listen, c.receiver, options);
+  ASSERT_TRUE(guarded.ready(c.listen));
+  const TestSender sender(c.listen);
+  sender.send(frames[0]);
+  ASSERT_TRUE(c.keyed ? until(guarded, kPad, 1) : followed(guarded, sender, kPad));
   BackgroundProcess::Ended ended;
   {
-    const Flood flood("127.20.11.17", "127.20.11.15");
+    const Flood flood(c.flooder, c.listen, flooding);
     // Each of the sender's frames reaches the receiver while the flood goes on.
     std::size_t forwarded = countOf(guarded.got(), kPad);
-    for (int i = 0; i < 20; ++i) {
-      sender.send(kPad);
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      sender.send(frames[i]);
       forwarded +=
           guarded.receiveUntil(
               [&](const std::vector<Datagram>& got) { return countOf(got, kPad) > forwarded; },
@@ -477,6 +508,161 @@ TEST(Guard, HoldsUnderAFlood) {
     EXPECT_LT(got[i].arrival - got[i - 1].arrival, milliseconds(100)) << "failsafe frame " << i;
   }
   EXPECT_EQ(got.back().bytes, padFailsafe());
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, Flooded,
+                         ::testing::Values(FloodCase{"OfFrames", "127.20.11.15", "127.20.11.16",
+                                                     "127.20.11.17", false},
+                                           FloodCase{"OfAnotherKeysFrames", "127.20.11.20",
+                                                     "127.20.11.21", "127.20.11.22", true}),
+                         [](const auto& test) { return std::string(test.param.what); });
+
+struct KeyedCase {
+  const char* what;
+  const char* listen;
+  const char* receiver;
+  // The datagram sent after a first proven frame of the pad (counter now), or before it where
+  // first, of the frame given.
+  std::function<Bytes(const TestKeys&, const Bytes& frame, std::uint64_t now)> datagram;
+  bool first;
+  std::string said;    // the refusal after "Not forwarded from 127.0.0.1:<port>: "; none: forwarded
+  std::string counts;  // the end line's, "<bare> <cut> <not proven> <replayed> <off the clock>"
+};
+
+class Keyed : public ::testing::TestWithParam<KeyedCase> {};
+
+// With --key the guard forwards, as the plain frame, only a frame that the key proves with a
+// counter above the last it forwarded, a first one no more than a minute from its clock; each
+// other datagram is said, counted by kind at the end, and never reaches the receiver.
+TEST_P(Keyed, ForwardsOnlyWhatTheKeyProves) {
+  const KeyedCase& c = GetParam();
+  const TestKeys keys;
+  Guarded guarded(c.listen, c.receiver, {"--key", keys.key.path()});
+  ASSERT_TRUE(guarded.ready(c.listen));
+  const TestSender sender(c.listen);
+  const Bytes frame = frameBytes(1200, 1200);
+  const std::uint64_t now = microsecondsNow();
+  const Bytes datagram = c.datagram(keys, frame, now);
+  const std::vector<Bytes> proven =
+      sealedByPython(keys.key.path(), {{kPad, now}, {frameBytes(1300, 1300), now + 2}});
+  if (c.first) {
+    sender.send(datagram);
+  }
+  sender.send(proven[0]);
+  ASSERT_TRUE(until(guarded, kPad, 1));
+  if (!c.first) {
+    sender.send(datagram);
+  }
+  sender.send(proven[1]);
+  ASSERT_TRUE(until(guarded, frameBytes(1300, 1300), 1));
+  const BackgroundProcess::Ended ended = guarded.stop();
+  EXPECT_EQ(countOf(guarded.got(), frame), c.said.empty() ? 1u : 0u);
+  EXPECT_EQ(countOf(guarded.got(), kPad), 1u);
+  if (c.said.empty()) {
+    EXPECT_EQ(ended.err, "");
+  } else {
+    holdsInOrder(ended.err, {"Not forwarded from 127.0.0.1:", ": " + c.said + "\n"});
+    std::istringstream counts(c.counts);
+    unsigned long long n[5] = {};
+    counts >> n[0] >> n[1] >> n[2] >> n[3] >> n[4];
+    holdsInOrder(ended.out, {"Refused for the key: " + std::to_string(n[0]) +
+                             " without its trailer, " + std::to_string(n[1]) + " cut, " +
+                             std::to_string(n[2]) + " not proven, " + std::to_string(n[3]) +
+                             " replayed, " + std::to_string(n[4]) + " off the clock\n"});
+  }
+}
+
+// The frame sealed with the key at the counter, a byte of it then flipped where at is set.
+Bytes sealedAt(const TestKeys& keys, const Bytes& frame, std::uint64_t counter,
+               std::size_t at = SIZE_MAX) {
+  Bytes sealed = sealedByPython(keys.key.path(), {{frame, counter}})[0];
+  if (at < sealed.size()) {
+    sealed[at] ^= 0x10;
+  }
+  return sealed;
+}
+
+const std::string kNotProven = "a frame the key does not prove: another key's, or changed";
+const std::string kOffTheClock =
+    "a frame whose counter is over a minute off this clock: an old frame, or a sender's clock "
+    "that is wrong";
+constexpr std::uint64_t kMinutes2 = 120ull * 1000000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Trailers, Keyed,
+    ::testing::Values(
+        KeyedCase{"Proven", "127.20.11.23", "127.20.11.24",
+                  [](const TestKeys& keys, const Bytes& frame, std::uint64_t now) {
+                    return sealedAt(keys, frame, now + 1);
+                  },
+                  false, "", ""},
+        KeyedCase{"FrameChanged", "127.20.11.25", "127.20.11.26",
+                  [](const TestKeys& keys, const Bytes& frame, std::uint64_t now) {
+                    return sealedAt(keys, frame, now + 1, 5);
+                  },
+                  false, kNotProven, "0 0 1 0 0"},
+        KeyedCase{"CounterChanged", "127.20.11.27", "127.20.11.28",
+                  [](const TestKeys& keys, const Bytes& frame, std::uint64_t now) {
+                    return sealedAt(keys, frame, now + 1, kFrameBytes + 1);
+                  },
+                  false, kNotProven, "0 0 1 0 0"},
+        KeyedCase{"MacChanged", "127.20.11.29", "127.20.11.30",
+                  [](const TestKeys& keys, const Bytes& frame, std::uint64_t now) {
+                    return sealedAt(keys, frame, now + 1, kFrameBytes + 8 + 15);
+                  },
+                  false, kNotProven, "0 0 1 0 0"},
+        KeyedCase{"AnotherKey", "127.20.11.31", "127.20.11.32",
+                  [](const TestKeys& keys, const Bytes& frame, std::uint64_t now) {
+                    return sealedByPython(keys.other.path(), {{frame, now + 1}})[0];
+                  },
+                  false, kNotProven, "0 0 1 0 0"},
+        KeyedCase{"Cut", "127.20.11.33", "127.20.11.34",
+                  [](const TestKeys& keys, const Bytes& frame, std::uint64_t now) {
+                    Bytes cut = sealedAt(keys, frame, now + 1);
+                    cut.pop_back();
+                    return cut;
+                  },
+                  false, "71 bytes, no frame with its trailer", "0 1 0 0 0"},
+        KeyedCase{"Bare", "127.20.11.35", "127.20.11.36",
+                  [](const TestKeys&, const Bytes& frame, std::uint64_t) { return frame; }, false,
+                  "a frame without the key's trailer", "1 0 0 0 0"},
+        KeyedCase{"Replayed", "127.20.11.37", "127.20.11.38",
+                  [](const TestKeys& keys, const Bytes& frame, std::uint64_t now) {
+                    return sealedAt(keys, frame, now);  // the counter of the frame before it
+                  },
+                  false, "a frame whose counter was taken already, a replay", "0 0 0 1 0"},
+        KeyedCase{"OldFirst", "127.20.11.39", "127.20.11.40",
+                  [](const TestKeys& keys, const Bytes& frame, std::uint64_t now) {
+                    return sealedAt(keys, frame, now - kMinutes2);
+                  },
+                  true, kOffTheClock, "0 0 0 0 1"},
+        KeyedCase{"AheadFirst", "127.20.11.41", "127.20.11.42",
+                  [](const TestKeys& keys, const Bytes& frame, std::uint64_t now) {
+                    return sealedAt(keys, frame, now + kMinutes2);
+                  },
+                  true, kOffTheClock, "0 0 0 0 1"}),
+    [](const auto& test) { return std::string(test.param.what); });
+
+// With --key the guard follows the key, not an address: the key's frames from a new address (a
+// roaming laptop, a new lease) keep the stream at once, and that is said.
+TEST(Guard, FollowsTheKeyToANewAddress) {
+  const TestKeys keys;
+  Guarded guarded("127.20.11.43", "127.20.11.44", {"--key", keys.key.path()});
+  ASSERT_TRUE(guarded.ready("127.20.11.43"));
+  const std::uint64_t now = microsecondsNow();
+  const std::vector<Bytes> proven =
+      sealedByPython(keys.key.path(), {{kPad, now}, {frameBytes(1300, 1300), now + 1}});
+  const TestSender before("127.20.11.43");
+  const TestSender after("127.20.11.43");
+  before.send(proven[0]);
+  ASSERT_TRUE(until(guarded, kPad, 1));
+  after.send(proven[1]);
+  ASSERT_TRUE(until(guarded, frameBytes(1300, 1300), 1));
+  const BackgroundProcess::Ended ended = guarded.stop();
+  EXPECT_EQ(runsOf(guarded.got()), (std::vector<Bytes>{kPad, frameBytes(1300, 1300)}));
+  holdsInOrder(ended.out, {"Following 127.0.0.1:", "The key's frames come from 127.0.0.1:",
+                           " now, in place of 127.0.0.1:"});
+  EXPECT_EQ(ended.err, "");
 }
 
 struct RefusedCase {

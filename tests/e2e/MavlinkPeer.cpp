@@ -2,44 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 
+#include "e2e/ProgramRunner.h"
 #include "support/Lines.h"
-#include "support/TemporaryFile.h"
 
 namespace joystick_udp {
 
-std::string hexOf(const std::vector<unsigned char>& bytes) {
-  static const char* const kDigits = "0123456789abcdef";
-  std::string hex;
-  for (const unsigned char byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0xF];
-  }
-  return hex;
-}
-
-std::vector<std::string> libraryRead(const std::vector<Datagram>& datagrams) {
+std::vector<std::string> libraryRead(const std::vector<Datagram>& datagrams,
+                                     const std::string& keyFile) {
   std::string hex;
   for (const Datagram& datagram : datagrams) {
     hex += hexOf(datagram.bytes) + "\n";
   }
-  const TemporaryFile input(hex);
-  const std::string command =
-      std::string("'") + NODE + "' '" + MAVLINK_PEER + "' check < '" + input.path() + "'";
-  FILE* peer = popen(command.c_str(), "r");
-  if (peer == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return {};
-  }
-  std::string text;
-  char buffer[4096];
-  for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, peer)) > 0;) {
-    text.append(buffer, got);
-  }
-  EXPECT_EQ(pclose(peer), 0) << command;
-  return linesOf(text);
+  return linesOf(commandOutput(std::string("'") + NODE + "' '" + MAVLINK_PEER + "' check" +
+                                   (keyFile.empty() ? "" : " key '" + keyFile + "'"),
+                               hex));
 }
 
 Words wordsOf(const std::string& line) {
@@ -52,9 +30,10 @@ Words wordsOf(const std::string& line) {
   return words;
 }
 
-std::vector<Words> readAndMadeAgain(const std::vector<Datagram>& datagrams) {
+std::vector<Words> readAndMadeAgain(const std::vector<Datagram>& datagrams,
+                                    const std::string& keyFile) {
   std::vector<Words> all;
-  for (const std::string& line : libraryRead(datagrams)) {
+  for (const std::string& line : libraryRead(datagrams, keyFile)) {
     all.push_back(wordsOf(line));
     EXPECT_EQ(all.back().count("same"), 1u) << line;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ProgramRunner.h"
 #include "support/UdpReceiver.h"
 
 namespace joystick_udp {
@@ -14,15 +15,17 @@ namespace joystick_udp {
 // A message as the library read it: its fields by name ("msg", "seq", "chan1Raw", ...).
 using Words = std::map<std::string, std::string>;
 
-std::string hexOf(const std::vector<unsigned char>& bytes);
-
-// The library's reading of each datagram, a line each (see peer.mjs, "check").
-std::vector<std::string> libraryRead(const std::vector<Datagram>& datagrams);
+// The library's reading of each datagram, a line each (see peer.mjs, "check"); with a key file,
+// its signatures checked against its key.
+std::vector<std::string> libraryRead(const std::vector<Datagram>& datagrams,
+                                     const std::string& keyFile = "");
 
 Words wordsOf(const std::string& line);
 
-// Every datagram read by the library, each made again by it as it came, in their order.
-std::vector<Words> readAndMadeAgain(const std::vector<Datagram>& datagrams);
+// Every datagram read by the library, each made again by it as it came, in their order; with a
+// key file, a signed one made again signed with its key.
+std::vector<Words> readAndMadeAgain(const std::vector<Datagram>& datagrams,
+                                    const std::string& keyFile = "");
 
 std::vector<Words> named(const std::vector<Words>& messages, const std::string& name);
 

@@ -693,19 +693,8 @@ TEST(Mavlink, MonitorReadsTheLibrarysMessages) {
   BackgroundProcess monitor({JOYSTICK_UDP_MONITOR, "--mavlink", "127.20.14.9"});
   ASSERT_TRUE(monitor.waitUntilBound("127.20.14.9", 14550));
   const auto encoded = [](const std::string& message) {
-    const std::string command =
-        std::string("'") + NODE + "' '" + MAVLINK_PEER + "' encode " + message;
-    FILE* peer = popen(command.c_str(), "r");
-    char hex[1024] = "";
-    const std::size_t got = peer != nullptr ? std::fread(hex, 1, sizeof hex - 1, peer) : 0;
-    if (peer != nullptr) {
-      pclose(peer);
-    }
-    std::vector<unsigned char> bytes;
-    for (std::size_t i = 0; i + 1 < got && hex[i] != '\n'; i += 2) {
-      bytes.push_back(static_cast<unsigned char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
-    }
-    return bytes;
+    return bytesOfHex(
+        commandOutput(std::string("'") + NODE + "' '" + MAVLINK_PEER + "' encode " + message, ""));
   };
   std::vector<unsigned char> beat = encoded(
       "HEARTBEAT 1/1 7 type=2 autopilot=3 baseMode=0 customMode=0 systemStatus=4 "

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/TemporaryFile.h"
 #include "support/TestPad.h"
 #include "wire/FrameCodec.h"
 
@@ -353,6 +354,23 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& settin
   }
   environment.insert(environment.end(), settings.begin(), settings.end());
   return environment;
+}
+
+std::string commandOutput(const std::string& command, const std::string& input) {
+  const TemporaryFile given(input);
+  const std::string line = command + " < '" + given.path() + "'";
+  FILE* output = popen(line.c_str(), "r");
+  if (output == nullptr) {
+    ADD_FAILURE() << "cannot run " << line;
+    return {};
+  }
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
+    text.append(buffer, got);
+  }
+  EXPECT_EQ(pclose(output), 0) << line;
+  return text;
 }
 
 void sendRaw(const char* address, const std::vector<unsigned char>& bytes, std::uint16_t port) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Hex.h"
 #include "support/UdpReceiver.h"
 
 namespace joystick_udp {
@@ -97,6 +98,10 @@ std::string pad(int axes, int buttons, int hats, const std::string& name);
 // The preloaded library's settings for the test pad (TestPad), unplugged during the given
 // refresh (-1: never); more pads, each after a ';', may follow it.
 std::vector<std::string> testPad(int passes, const std::string& others = "");
+
+// What a shell command prints on its standard output, given input on its standard input; fails
+// the calling test when it cannot be run or does not end with status 0.
+std::string commandOutput(const std::string& command, const std::string& input);
 
 // Sends raw bytes from an unbound socket of the test's own.
 void sendRaw(const char* address, const std::vector<unsigned char>& bytes,

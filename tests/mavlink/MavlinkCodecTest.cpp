@@ -10,18 +10,11 @@
 
 #include "mavlink/MavlinkCodec.h"
 #include "mavlink/MavlinkMessages.h"
+#include "support/Hex.h"
 
 using namespace joystick_udp;
 
 namespace {
-
-std::vector<unsigned char> bytesOf(const std::string& hex) {
-  std::vector<unsigned char> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
 
 template <std::size_t kSize>
 std::vector<unsigned char> framed(std::uint32_t id, const unsigned char (&payload)[kSize],
@@ -48,7 +41,7 @@ TEST(Mavlink, HeartbeatIsTheLibrarys) {
   unsigned char payload[kHeartbeatLength];
   writeHeartbeat(heartbeat, payload);
   EXPECT_EQ(framed(kHeartbeatId, payload, {1, 1}, 0),
-            bytesOf("fd0900000001010000000000000002030004034ad7"));
+            bytesOfHex("fd0900000001010000000000000002030004034ad7"));
 }
 
 // node tests/mavlink/peer.mjs encode RC_CHANNELS_OVERRIDE 255/190 200 targetSystem=1
@@ -64,7 +57,7 @@ TEST(Mavlink, OverrideIsTheLibrarysCutOfItsTrailingZeros) {
   unsigned char payload[kOverrideLength];
   writeOverride(override, payload);
   EXPECT_EQ(framed(kOverrideId, payload, {255, 190}, 200),
-            bytesOf("fd120000c8ffbe460000e803d007dc05dc05ffffffffffffffff01012e8a"));
+            bytesOfHex("fd120000c8ffbe460000e803d007dc05dc05ffffffffffffffff01012e8a"));
 }
 
 // node tests/mavlink/peer.mjs encode MANUAL_CONTROL 255/190 255 x=-1000 y=998 z=0 r=1000
@@ -79,7 +72,7 @@ TEST(Mavlink, ManualControlIsTheLibrarys) {
   unsigned char payload[kManualControlLength];
   writeManualControl(control, payload);
   EXPECT_EQ(framed(kManualControlId, payload, {255, 190}, 255),
-            bytesOf("fd0b0000ffffbe45000018fce6030000e803008001f1c3"));
+            bytesOfHex("fd0b0000ffffbe45000018fce6030000e803008001f1c3"));
 }
 
 struct ReadCase {
@@ -91,7 +84,7 @@ struct ReadCase {
 class Reading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(Reading, TellsWhatADatagramIs) {
-  const std::vector<unsigned char> bytes = bytesOf(GetParam().hex);
+  const std::vector<unsigned char> bytes = bytesOfHex(GetParam().hex);
   MavlinkMessage message;
   EXPECT_EQ(decodeMavlink(bytes.data(), bytes.size(), message), GetParam().read);
 }
@@ -130,7 +123,7 @@ TEST(Mavlink, ReadsPackedMessagesOneByOne) {
   // node tests/mavlink/peer.mjs encode HEARTBEAT 1/1 8 type=2 autopilot=3 baseMode=0
   //   customMode=0 systemStatus=4 mavlinkVersion=3
   const std::vector<unsigned char> bytes =
-      bytesOf(kBeatOne + "fd0900000801010000000000000002030004038e87" + "fd01");
+      bytesOfHex(kBeatOne + "fd0900000801010000000000000002030004038e87" + "fd01");
   std::vector<int> sequences;
   std::vector<int> versions;
   std::size_t at = 0;
@@ -151,7 +144,7 @@ TEST(Mavlink, ReadsPackedMessagesOneByOne) {
 
 // A signed message carries 13 bytes more, which the reader takes (it checks no signature).
 TEST(Mavlink, ReadsASignedMessage) {
-  std::vector<unsigned char> bytes = bytesOf(kBeat);
+  std::vector<unsigned char> bytes = bytesOfHex(kBeat);
   bytes[2] = kMavlinkSigned;
   std::uint16_t crc = mavlinkCrc(bytes.data() + 1, kMavlinkHeaderBytes - 1 + kHeartbeatLength);
   const std::uint8_t extra = messageForm(kHeartbeatId)->crcExtra;

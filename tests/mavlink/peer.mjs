@@ -15,21 +15,70 @@
 //   node peer.mjs encode MESSAGE SYS/COMP SEQ FIELD=VALUE...
 //     Prints the hex of one MAVLink 2 message (HEARTBEAT, RC_CHANNELS_OVERRIDE, MANUAL_CONTROL);
 //     encode-v1 the same in MAVLink 1.
-//   node peer.mjs check < HEX-LINES
+//   node peer.mjs check [key KEY-FILE] < HEX-LINES
 //     Decodes each line's datagram, and encodes what it read again with the library, from the
 //     same sender and with the same sequence number: the line, then "same" when the library's
-//     bytes are the datagram's, else "differs=<the library's hex>".
+//     bytes are the datagram's, else "differs=<the library's hex>". With "key" each line has the
+//     signature words of listen's "key", and a signed message is made again signed with the
+//     key, on its link and at its timestamp.
+//   node peer.mjs encode-signed MESSAGE SYS/COMP SEQ PASSPHRASE LINK TIMESTAMP FIELD=VALUE...
+//     The same as encode, signed by the library with the key of the passphrase (SHA-256 of it,
+//     as the library makes a key), on that link, at that signing time (10 us units since 2015).
+//
+//   Signing, for listen: "key KEY-FILE" ends each line with "signature=good|bad|none", and for
+//   a signed one its "timestamp=" and "link="; "signs KEY-FILE" makes the vehicle sign its
+//   heartbeats with that key, at the signing time of the clock ("behind SECONDS" that much
+//   earlier), rising; "takes-setup yes" makes it take the key of a SETUP_SIGNING it gets, as
+//   ArduPilot does on its first link, and sign with it from then on; "repeat yes" sends each
+//   heartbeat twice, the same bytes, as a replay would; "tcp yes" listens for one TCP
+//   connection on the port instead, as a vehicle's first link, and speaks there.
 import dgram from 'node:dgram';
+import fs from 'node:fs';
+import net from 'node:net';
 import {
-  MavLinkPacketSplitter, MavLinkPacketParser, MavLinkProtocolV1, MavLinkProtocolV2, minimal, common,
+  MavLinkPacketSplitter, MavLinkPacketParser, MavLinkProtocolV1, MavLinkProtocolV2,
+  MavLinkPacketSignature, minimal, common,
 } from 'node-mavlink';
 
 const REGISTRY = { ...minimal.REGISTRY, ...common.REGISTRY };
 const CLASSES = {
   HEARTBEAT: minimal.Heartbeat,
+  SETUP_SIGNING: common.SetupSigning,
   RC_CHANNELS_OVERRIDE: common.RcChannelsOverride,
   MANUAL_CONTROL: common.ManualControl,
 };
+
+// The key whose signatures the lines check (listen's "key"), or null.
+let checkedKey = null;
+
+// The key of a key file: the library's key of its first line, the passphrase.
+function keyOf(path) {
+  return MavLinkPacketSignature.key(fs.readFileSync(path, 'utf8').split(/\r?\n/)[0]);
+}
+
+// MAVLink's signing time now: 10 us units since 2015-01-01.
+function signingTime() {
+  return (Date.now() - MavLinkProtocolV2.SIGNATURE_START_TIME) * 100;
+}
+
+// The message serialized as signed, and signed by the library's own signature code.
+function signed(sys, comp, msg, seq, key, link, timestamp) {
+  const bytes = new MavLinkProtocolV2(sys, comp, MavLinkProtocolV2.IFLAG_SIGNED).serialize(msg, seq);
+  const result = Buffer.concat([bytes, Buffer.alloc(MavLinkPacketSignature.SIGNATURE_LENGTH)]);
+  const signature = new MavLinkPacketSignature(result);
+  signature.linkId = link;
+  signature.timestamp = timestamp;
+  signature.signature = signature.calculate(key);
+  return result;
+}
+
+function signatureWords(packet) {
+  if (!checkedKey) return '';
+  if (!packet.signature) return ' signature=none';
+  const good = packet.signature.matches(checkedKey);
+  return ` signature=${good ? 'good' : 'bad'} timestamp=${packet.signature.timestamp}`
+    + ` link=${packet.signature.linkId}`;
+}
 
 function wordsOf(data) {
   return Object.keys(data)
@@ -52,11 +101,11 @@ function decode(buffer, said) {
     const head = `seq=${packet.header.seq} sys=${packet.header.sysid} comp=${packet.header.compid}`
       + ` len=${packet.header.payloadLength} v=${packet.protocol.name}`;
     if (!clazz) {
-      said(`msg=${packet.header.msgid} ${head}`);
+      said(`msg=${packet.header.msgid} ${head}${signatureWords(packet)}`);
       return;
     }
     const data = packet.protocol.data(packet.payload, clazz);
-    said(`msg=${clazz.MSG_NAME} ${head} ${wordsOf(data)}`);
+    said(`msg=${clazz.MSG_NAME} ${head} ${wordsOf(data)}${signatureWords(packet)}`, data, packet);
   });
   parser.on('end', () => { if (lines === 0) said(`unknown len=${buffer.length}`); });
   splitter.end(buffer);
@@ -84,6 +133,7 @@ function eachLine(then) {
 
 const [command, ...rest] = process.argv.slice(2);
 if (command === 'check') {
+  if (rest[0] === 'key') checkedKey = keyOf(rest[1]);
   eachLine((lines) => {
     for (const hex of lines) {
       const buffer = Buffer.from(hex, 'hex');
@@ -100,11 +150,15 @@ if (command === 'check') {
       }
       const clazz = REGISTRY[packet.header.msgid];
       const data = packet.protocol.data(packet.payload, clazz);
-      const again = new MavLinkProtocolV2(packet.header.sysid, packet.header.compid)
-        .serialize(data, packet.header.seq).toString('hex');
-      process.stdout.write(`msg=${clazz.MSG_NAME} seq=${packet.header.seq} sys=${packet.header.sysid}`
-        + ` comp=${packet.header.compid} len=${packet.header.payloadLength} ${wordsOf(data)}`
-        + ` ${again === hex ? 'same' : `differs=${again}`}\n`);
+      const { sysid, compid, seq } = packet.header;
+      // A signed one is made again signed, with the checked key, on its link, at its time.
+      const again = (packet.signature && checkedKey
+        ? signed(sysid, compid, data, seq, checkedKey, packet.signature.linkId,
+          packet.signature.timestamp)
+        : new MavLinkProtocolV2(sysid, compid).serialize(data, seq)).toString('hex');
+      process.stdout.write(`msg=${clazz.MSG_NAME} seq=${seq} sys=${sysid}`
+        + ` comp=${compid} len=${packet.header.payloadLength} ${wordsOf(data)}`
+        + `${signatureWords(packet)} ${again === hex ? 'same' : `differs=${again}`}\n`);
     }
   });
 } else if (command === 'encode' || command === 'encode-v1') {
@@ -114,26 +168,48 @@ if (command === 'check') {
   const Protocol = command === 'encode' ? MavLinkProtocolV2 : MavLinkProtocolV1;
   const bytes = new Protocol(sys, comp).serialize(message(name, wanted), Number(seq));
   process.stdout.write(`${bytes.toString('hex')}\n`);
+} else if (command === 'encode-signed') {
+  const [name, from, seq, passphrase, link, timestamp, ...fields] = rest;
+  const [sys, comp] = ids(from);
+  const wanted = Object.fromEntries(fields.map((field) => field.split('=')));
+  const bytes = signed(sys, comp, message(name, wanted), Number(seq),
+    MavLinkPacketSignature.key(passphrase), Number(link), Number(timestamp));
+  process.stdout.write(`${bytes.toString('hex')}\n`);
 } else if (command === 'listen') {
   const [address, port, ...options] = rest;
   let vehicle = null;
   let speakTo = null;
   let Protocol = MavLinkProtocolV2;
   let packed = false;
+  let signingKey = null;
+  let takesSetup = false;
+  let repeat = false;
+  let behind = 0;
+  let tcp = false;
   for (let i = 0; i < options.length; i += 2) {
     if (options[i] === 'vehicle') vehicle = options[i + 1].split('/').map(Number);
     if (options[i] === 'speak-to') speakTo = options[i + 1].split(':');
     if (options[i] === 'version' && options[i + 1] === '1') Protocol = MavLinkProtocolV1;
     if (options[i] === 'packed') packed = options[i + 1] === 'yes';
+    if (options[i] === 'key') checkedKey = keyOf(options[i + 1]);
+    if (options[i] === 'signs') signingKey = keyOf(options[i + 1]);
+    if (options[i] === 'takes-setup') takesSetup = options[i + 1] === 'yes';
+    if (options[i] === 'repeat') repeat = options[i + 1] === 'yes';
+    if (options[i] === 'behind') behind = Number(options[i + 1]) * 100000;
+    if (options[i] === 'tcp') tcp = options[i + 1] === 'yes';
   }
-  const socket = dgram.createSocket('udp4');
   let seq = 0;
-  let peer = null;
+  let lastSigned = 0;
   const heartbeat = () => {
     const [sys, comp, type, autopilot] = vehicle;
     const msg = message('HEARTBEAT', {
       type, autopilot, baseMode: 0, customMode: 0, systemStatus: 4, mavlinkVersion: 3,
     });
+    if (signingKey) {
+      lastSigned = Math.max(lastSigned + 1, signingTime() - behind);
+      const beat = signed(sys, comp, msg, (seq++) & 0xFF, signingKey, 0, lastSigned);
+      return repeat ? Buffer.concat([beat, beat]) : beat;
+    }
     const protocol = new Protocol(sys, comp);
     const beat = protocol.serialize(msg, (seq++) & 0xFF);
     if (!packed) return beat;
@@ -141,28 +217,61 @@ if (command === 'check') {
     status.voltageBattery = 12000;
     return Buffer.concat([protocol.serialize(status, (seq++) & 0xFF), beat]);
   };
-  const answer = () => {
-    if (vehicle && peer) socket.send(heartbeat(), peer.port, peer.address);
-  };
-  socket.on('message', (buffer, from) => {
-    decode(buffer, (line) => process.stdout.write(`${line} from=${from.address}:${from.port}\n`));
-    if (!peer) {
-      peer = from;
-      answer();
+  const took = (data) => {
+    if (takesSetup && data && data.secretKey && data.secretKey.length === 32) {
+      signingKey = Buffer.from(data.secretKey);
+      lastSigned = Math.max(lastSigned, Number(data.initialTimestamp));
+      process.stdout.write('took the key\n');
     }
-  });
-  socket.bind(Number(port), address, () => {
-    process.stdout.write(`listening on ${address}:${port}\n`);
-  });
+  };
+  const lineOf = (from) => (line, data, packet) => {
+    process.stdout.write(`${line} from=${from}\n`);
+    if (packet && packet.header.msgid === 256) took(data);
+  };
+  let send = null;
+  const answer = () => { if (vehicle && send) send(heartbeat()); };
   const timers = [setInterval(answer, 1000)];
-  if (speakTo && vehicle) {
-    timers.push(setInterval(() => {
-      if (!peer) socket.send(heartbeat(), Number(speakTo[1]), speakTo[0]);
-    }, 200));
+  let close = () => {};
+  if (tcp) {
+    let open = null;
+    const server = net.createServer((connection) => {
+      open = connection;
+      send = (bytes) => connection.write(bytes);
+      connection.on('data', (buffer) => decode(buffer, lineOf('tcp')));
+      connection.on('error', () => {});
+      answer();
+    });
+    server.listen(Number(port), address, () => {
+      process.stdout.write(`listening on ${address}:${port}\n`);
+    });
+    close = () => {
+      server.close();
+      if (open) open.destroy();
+    };
+  } else {
+    const socket = dgram.createSocket('udp4');
+    let peer = null;
+    socket.on('message', (buffer, from) => {
+      decode(buffer, lineOf(`${from.address}:${from.port}`));
+      if (!peer) {
+        peer = from;
+        send = (bytes) => socket.send(bytes, peer.port, peer.address);
+        answer();
+      }
+    });
+    socket.bind(Number(port), address, () => {
+      process.stdout.write(`listening on ${address}:${port}\n`);
+    });
+    if (speakTo && vehicle) {
+      timers.push(setInterval(() => {
+        if (!peer) socket.send(heartbeat(), Number(speakTo[1]), speakTo[0]);
+      }, 200));
+    }
+    close = () => socket.close();
   }
   process.on('SIGTERM', () => {
     timers.forEach(clearInterval);
-    socket.close();
+    close();
   });
 } else {
   process.stderr.write('usage: node peer.mjs listen ADDRESS PORT [...] | encode MESSAGE ...\n');

@@ -35,6 +35,14 @@ TemporaryFile::~TemporaryFile() {
   std::filesystem::remove(std::filesystem::u8path(path_), ignored);
 }
 
+void TemporaryFile::setMode(unsigned mode) const {
+  std::error_code failed;
+  std::filesystem::permissions(std::filesystem::u8path(path_),
+                               static_cast<std::filesystem::perms>(mode),
+                               std::filesystem::perm_options::replace, failed);
+  EXPECT_FALSE(failed) << "cannot set the mode of " << path_;
+}
+
 std::string TemporaryFile::contents() const {
   std::ifstream file(std::filesystem::u8path(path_), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -21,6 +21,10 @@ class TemporaryFile {
   // What the file holds now; empty when it cannot be read.
   std::string contents() const;
 
+  // Sets the file's POSIX permission bits (0600 for a key file); Windows keeps only whether the
+  // owner may write.
+  void setMode(unsigned mode) const;
+
  private:
   std::string path_;
 };
