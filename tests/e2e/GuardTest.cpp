@@ -98,6 +98,9 @@ class Guarded {
 
   const std::vector<Datagram>& got() const { return got_; }
 
+  // Waits until the guard's standard error holds the text; false after 10 s without.
+  bool said(const std::string& text) { return guard_->waitForText(text, true); }
+
  private:
   UdpReceiver receiver_;
   std::unique_ptr<BackgroundProcess> guard_;
@@ -545,13 +548,20 @@ TEST_P(Keyed, ForwardsOnlyWhatTheKeyProves) {
   const Bytes datagram = c.datagram(keys, frame, now);
   const std::vector<Bytes> proven =
       sealedByPython(keys.key.path(), {{kPad, now}, {frameBytes(1300, 1300), now + 2}});
+  // Each datagram goes once the one before it has been dealt with: the guard reads a sender it
+  // follows from a socket of its own, so two sent back to back may be read in either order.
+  const auto dealtWith = [&] {
+    return c.said.empty() ? until(guarded, frame, 1) : guarded.said(": " + c.said + "\n");
+  };
   if (c.first) {
     sender.send(datagram);
+    ASSERT_TRUE(dealtWith());
   }
   sender.send(proven[0]);
   ASSERT_TRUE(until(guarded, kPad, 1));
   if (!c.first) {
     sender.send(datagram);
+    ASSERT_TRUE(dealtWith());
   }
   sender.send(proven[1]);
   ASSERT_TRUE(until(guarded, frameBytes(1300, 1300), 1));

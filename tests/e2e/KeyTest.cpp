@@ -471,9 +471,8 @@ TEST(KeyedMonitor, SaysHowEachMessageIsSigned) {
   // The library's signing time now, so that the first is fresh.
   const std::string time = std::to_string((microsecondsNow() - 1420070400000000ull) / 10);
   const std::vector<std::pair<Bytes, std::string>> sent{
-      {encoded("encode-signed HEARTBEAT 1/1 1 '" + std::string(kPassphrase) + "' 0 " + time),
-       " signed"},
-      {encoded("encode-signed HEARTBEAT 1/1 2 'another passphrase' 0 " + time),
+      {encoded("encode-signed HEARTBEAT 1/1 1 '" + keys.key.path() + "' 0 " + time), " signed"},
+      {encoded("encode-signed HEARTBEAT 1/1 2 '" + keys.other.path() + "' 0 " + time),
        " signed with another key"},
       {encoded("encode HEARTBEAT 1/1 3"), " unsigned"},
   };

@@ -1,7 +1,8 @@
 // MAVLink 2 signing against node-mavlink, an implementation that is not the program's own: the
 // signed messages below are the library's (node tests/mavlink/peer.mjs encode-signed ..., with
-// the passphrase "correct horse battery staple" and the signing time given), and the program's
-// signer makes the same bytes; its check takes the library's messages as MAVLink's rule says.
+// a key file of the passphrase "correct horse battery staple" and the signing time given), and
+// the program's signer makes the same bytes; its check takes the library's messages as MAVLink's
+// rule says.
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,11 @@ namespace {
 
 constexpr std::uint64_t kTime = 200000000000000;  // in 2078: above any clock the tests run by
 
-// encode-signed RC_CHANNELS_OVERRIDE 255/190 7 "..." 0 200000000000000 targetSystem=1
+// encode-signed RC_CHANNELS_OVERRIDE 255/190 7 KEY-FILE 0 200000000000000 targetSystem=1
 //   targetComponent=1 chan1Raw=1500 chan2Raw=1000 chan3Raw=2000 chan4Raw=65535
 const char* const kOverride =
     "fd12010007ffbe460000dc05e803d007ffff000000000000000001011bba000080f420e6b59239d7a82e7a";
-// encode-signed HEARTBEAT 1/1 SEQ "..." LINK TIME type=2 autopilot=3 baseMode=0 customMode=0
+// encode-signed HEARTBEAT 1/1 SEQ KEY-FILE LINK TIME type=2 autopilot=3 baseMode=0 customMode=0
 //   systemStatus=4 mavlinkVersion=3, at 3/0/kTime, 4/1/kTime - 2 min, 5/2/kTime - 30 s
 const char* const kBeat = "fd0901000301010000000000000002030004038cb5000080f420e6b5553792bbba60";
 const char* const kTwoMinutesBehind =

@@ -21,9 +21,10 @@
 //     bytes are the datagram's, else "differs=<the library's hex>". With "key" each line has the
 //     signature words of listen's "key", and a signed message is made again signed with the
 //     key, on its link and at its timestamp.
-//   node peer.mjs encode-signed MESSAGE SYS/COMP SEQ PASSPHRASE LINK TIMESTAMP FIELD=VALUE...
-//     The same as encode, signed by the library with the key of the passphrase (SHA-256 of it,
-//     as the library makes a key), on that link, at that signing time (10 us units since 2015).
+//   node peer.mjs encode-signed MESSAGE SYS/COMP SEQ KEY-FILE LINK TIMESTAMP FIELD=VALUE...
+//     The same as encode, signed by the library with the key of the file's passphrase, its first
+//     line (SHA-256 of it, as the library makes a key), on that link, at that signing time (10 us
+//     units since 2015).
 //
 //   Signing, for listen: "key KEY-FILE" ends each line with "signature=good|bad|none", and for
 //   a signed one its "timestamp=" and "link="; "signs KEY-FILE" makes the vehicle sign its
@@ -169,11 +170,11 @@ if (command === 'check') {
   const bytes = new Protocol(sys, comp).serialize(message(name, wanted), Number(seq));
   process.stdout.write(`${bytes.toString('hex')}\n`);
 } else if (command === 'encode-signed') {
-  const [name, from, seq, passphrase, link, timestamp, ...fields] = rest;
+  const [name, from, seq, keyFile, link, timestamp, ...fields] = rest;
   const [sys, comp] = ids(from);
   const wanted = Object.fromEntries(fields.map((field) => field.split('=')));
-  const bytes = signed(sys, comp, message(name, wanted), Number(seq),
-    MavLinkPacketSignature.key(passphrase), Number(link), Number(timestamp));
+  const bytes = signed(sys, comp, message(name, wanted), Number(seq), keyOf(keyFile),
+    Number(link), Number(timestamp));
   process.stdout.write(`${bytes.toString('hex')}\n`);
 } else if (command === 'listen') {
   const [address, port, ...options] = rest;
