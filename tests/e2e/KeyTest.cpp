@@ -257,9 +257,9 @@ TEST_P(Replies, AreTakenOnlySignedWithTheKey) {
   ASSERT_TRUE(sender.waitForText(c.taken ? c.said : "Every MAVLink message signed"));
   const BackgroundProcess::Ended ended = [&] {
     if (!c.taken) {
-      // The refusal comes with the vehicle's first heartbeat; a second shows no answer either.
-      sender.waitForText(c.said, true);
-      sleep(1);
+      // The refusal is the sender's verdict on the vehicle's first heartbeat, which would have
+      // made it the vehicle that answers.
+      EXPECT_TRUE(sender.waitForText(c.said, true));
     }
     return sender.stop(SIGTERM);
   }();

@@ -20,7 +20,6 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/ProgramRunner.h"
@@ -220,13 +219,27 @@ TEST(Log, WhoseReaderStoppedHoldsUpNoFailsafe) {
   to.sin_family = AF_INET;
   to.sin_port = htons(kDestinationPort);
   inet_pton(AF_INET, "127.20.46.3", &to.sin_addr);
-  for (int i = 0; i < 25; ++i) {
+  // Each frame goes once the one before it is through (the first, which shows no stream yet, once
+  // a while has passed), so that they come as a stream's do, never a flood's.
+  std::vector<Datagram> got;
+  std::size_t forwarded = 0;
+  for (int i = 0; i < 200 && forwarded < 20; ++i) {
     sendto(from, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    std::this_thread::sleep_for(milliseconds(20));
+    const auto patience = std::chrono::steady_clock::now() + milliseconds(50);
+    while (std::chrono::steady_clock::now() < patience) {
+      if (auto datagram = receiver.receive(milliseconds(10))) {
+        const bool through = datagram->bytes == frame;
+        got.push_back(std::move(*datagram));
+        if (through) {
+          ++forwarded;
+          break;
+        }
+      }
+    }
   }
   close(from);
+  ASSERT_GE(forwarded, 20u);
   // The sender falls silent: failsafe frames, each line about it lost.
-  std::vector<Datagram> got;
   const auto failsafes = [&got, &failsafeFrame] {
     return std::count_if(got.begin(), got.end(),
                          [&failsafeFrame](const Datagram& d) { return d.bytes == failsafeFrame; });
