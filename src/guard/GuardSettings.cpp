@@ -38,17 +38,9 @@ bool parseGuardCommandLine(int argc, char* argv[], GuardSettings& settings) {
   options.flag("--service", settings.service);
   options.flag("--install-service", settings.installService);
   options.flag("--remove-service", settings.removeService);
-  switch (options.parse(argc, argv)) {
-    case OptionParser::Outcome::Help:
-      settings.help = true;
-      return true;
-    case OptionParser::Outcome::Version:
-      settings.version = true;
-      return true;
-    case OptionParser::Outcome::Refused:
-      return false;
-    case OptionParser::Outcome::Proceed:
-      break;
+  if (bool read = false;
+      OptionParser::ended(options.parse(argc, argv), settings.help, settings.version, read)) {
+    return read;
   }
   if (settings.removeService) {
     return true;  // the service goes, whatever it ran with

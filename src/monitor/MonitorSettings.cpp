@@ -33,17 +33,9 @@ bool parseMonitorCommandLine(int argc, char* argv[], MonitorSettings& settings) 
   // A MAVLink message carries its own channels, and a recording holds frames of this program's.
   options.excludes("--channels", "--mavlink");
   options.excludes("--record", "--mavlink");
-  switch (options.parse(argc, argv)) {
-    case OptionParser::Outcome::Help:
-      settings.help = true;
-      return true;
-    case OptionParser::Outcome::Version:
-      settings.version = true;
-      return true;
-    case OptionParser::Outcome::Refused:
-      return false;
-    case OptionParser::Outcome::Proceed:
-      break;
+  if (bool read = false;
+      OptionParser::ended(options.parse(argc, argv), settings.help, settings.version, read)) {
+    return read;
   }
   settings.port = settings.mavlink ? kMavlinkPort : kDestinationPort;
   if (!takePort(port, settings.port) || !takeChannelCount(channels, settings.channels)) {

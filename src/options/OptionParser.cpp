@@ -226,4 +226,11 @@ void OptionParser::sayMisplaced(const char* option) {
   }
 }
 
+bool OptionParser::ended(Outcome outcome, bool& help, bool& version, bool& result) {
+  help = outcome == Outcome::Help;
+  version = outcome == Outcome::Version;
+  result = outcome != Outcome::Refused;
+  return outcome != Outcome::Proceed;
+}
+
 }  // namespace joystick_udp

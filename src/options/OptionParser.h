@@ -20,6 +20,11 @@ class OptionParser {
  public:
   enum class Outcome { Proceed, Help, Version, Refused };
 
+  // Whether the outcome ends the reading of a command line that keeps --help and --version as two
+  // flags: Help and Version set theirs and the result true, Refused the result false; false for
+  // Proceed, where the caller reads on.
+  static bool ended(Outcome outcome, bool& help, bool& version, bool& result);
+
   // usage is what the usage line after "Unknown option" shows after the program path.
   OptionParser(const char* program, const char* usage);
   OptionParser(const OptionParser&) = delete;
