@@ -23,7 +23,7 @@ if(WIN32)
     install(FILES "${JOYSTICK_UDP_SODIUM_LICENSE}" DESTINATION . RENAME LICENSE-libsodium.txt)
   endif()
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
+  install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
   # The zip's README is the Windows user's, every link of it inside the zip, with the line ends
   # Notepad shows.
   configure_file(packaging/windows/README.md ${PROJECT_BINARY_DIR}/README-zip.md @ONLY
@@ -44,10 +44,18 @@ else()
        " -- the joystick-udp authors <authors@joystick-udp.example>  Thu, 31 Dec 2026 00:00:00 +0000\n")
   set(JOYSTICK_UDP_RELEASE_DATE 2026-12-31)
   execute_process(COMMAND gzip -9nf "${changelog}")
-  install(FILES README.md packaging/linux/copyright "${changelog}.gz" DESTINATION ${doc})
+  # The package holds the guides but not the source: its README names the developers' pages,
+  # which only the source has, without a link that would lead nowhere.
+  file(READ README.md readme)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+  string(REGEX REPLACE "\\[(DEVELOPING|ARCHITECTURE)\\.md\\]\\([A-Z]+\\.md\\)"
+         "\\1.md (in the source)" readme "${readme}")
+  file(WRITE "${PROJECT_BINARY_DIR}/README-package.md" "${readme}")
+  install(FILES "${PROJECT_BINARY_DIR}/README-package.md" DESTINATION ${doc} RENAME README.md)
+  install(FILES packaging/linux/copyright "${changelog}.gz" DESTINATION ${doc})
   install(FILES examples/sample-recording.csv examples/profile-gamepad-ardupilot.txt
                 examples/profile-hotas.txt DESTINATION ${doc}/examples)
-  install(DIRECTORY docs/ DESTINATION ${doc}/docs FILES_MATCHING PATTERN "*.md")
+  install(DIRECTORY docs/ DESTINATION ${doc}/docs FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
   # Manual pages, made from the reference pages and compressed as Debian keeps them, where man
   # finds them. Without Python the programs build all the same, with no manual.
   find_package(Python3 COMPONENTS Interpreter)
@@ -61,6 +69,7 @@ else()
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/man"
         COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/make-reference" man
                 "${source}" "${made}" "${PROJECT_VERSION}" "${JOYSTICK_UDP_RELEASE_DATE}"
+                "${CMAKE_INSTALL_PREFIX}/${doc}/docs"
         COMMAND gzip -9nf "${made}"
         DEPENDS "${source}" "${PROJECT_SOURCE_DIR}/scripts/make-reference"
         VERBATIM)

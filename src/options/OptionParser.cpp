@@ -199,9 +199,9 @@ const char* OptionParser::misplacedOption(int argc, char* argv[]) const {
   return nullptr;
 }
 
-void OptionParser::sayNoValue(int argc, char* argv[], const char* firstPlainIs) const {
+std::string OptionParser::noValueLine(int argc, char* argv[], const char* firstPlainIs) const {
   if (lastAlone_ == nullptr || endedByDoubleDash_ || firstPlain_ >= argc) {
-    return;
+    return {};
   }
   char words[128] = "";
   std::size_t used = 0;
@@ -216,8 +216,8 @@ void OptionParser::sayNoValue(int argc, char* argv[], const char* firstPlainIs) 
     }
     used += static_cast<std::size_t>(wrote);
   }
-  sayLine(ConsoleStream::Error, "Option %s takes only %s after it: %s is read as %s",
-          lastAlone_->name, words, argv[firstPlain_], firstPlainIs);
+  return std::string("Option ") + lastAlone_->name + " takes only " + words +
+         " after it: " + argv[firstPlain_] + " is read as " + firstPlainIs;
 }
 
 void OptionParser::sayMisplaced(const char* option) {

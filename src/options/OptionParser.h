@@ -76,11 +76,11 @@ class OptionParser {
   const char* misplacedOption(int argc, char* argv[]) const;
   // Says where options go, after the line about what went wrong; nothing for null.
   static void sayMisplaced(const char* option);
-  // After parse(), with too many plain arguments: when the last option was one whose value may be
-  // left out, given alone, and a plain argument follows it, says which values it takes and what
-  // that argument is read as instead (firstPlainIs: "the address"), for "--mavlink manaul ...";
-  // nothing otherwise.
-  void sayNoValue(int argc, char* argv[], const char* firstPlainIs) const;
+  // After parse(): when the last option was one whose value may be left out, given alone, and a
+  // plain argument follows it, the line that says which values it takes and what that argument
+  // is read as instead (firstPlainIs: "the address"), for "--mavlink manaul ..."; empty
+  // otherwise. Said after a usage line, or after the line that refuses the address.
+  std::string noValueLine(int argc, char* argv[], const char* firstPlainIs) const;
 
  private:
   struct Option {

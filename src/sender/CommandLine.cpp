@@ -163,9 +163,12 @@ bool readPlain(const OptionParser& options, int argc, char* argv[], Settings& se
   const int first = options.firstPlain();
   const int plain = argc < 1 ? 3 : argc - first;
   settings.misplacedOption = options.misplacedOption(argc, argv);
+  settings.addressWasWord = options.noValueLine(argc, argv, "the address");
   if (plain > 2) {
     sayLine(ConsoleStream::Error, "Usage: %s send.ip.addr.v4 [Frequency]", settings.program);
-    options.sayNoValue(argc, argv, "the address");
+    if (!settings.addressWasWord.empty()) {
+      sayLine(ConsoleStream::Error, "%s", settings.addressWasWord.c_str());
+    }
     OptionParser::sayMisplaced(settings.misplacedOption);
     return false;
   }

@@ -48,6 +48,9 @@ struct Settings {
   const char* frequencyText = nullptr;  // as typed; null when the default is used
   // An argument after the address that reads as an option, put there by mistake; or null.
   const char* misplacedOption = nullptr;
+  // Where the address may be the word of an option given alone before it ("--mavlink bogus
+  // 127.0.0.1"), the line that says so, for when the address is refused; else empty.
+  std::string addressWasWord;
   // With --install-logon: the rest of the command line again, every file named whole.
   std::vector<std::string> restated;
 };

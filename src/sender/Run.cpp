@@ -339,6 +339,8 @@ bool destinationUsable(const Settings& settings, UdpSender& sender, bool waitFor
     sayLine(ConsoleStream::Error, "%s", sender.failure().c_str());
     if (sender.needsBroadcast()) {
       sayLine(ConsoleStream::Error, "A broadcast address needs --broadcast");
+    } else if (!settings.addressWasWord.empty()) {
+      sayLine(ConsoleStream::Error, "%s", settings.addressWasWord.c_str());
     }
     return false;
   }

@@ -528,7 +528,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "Usage: joystick-udp" + kUsageTail +
                      "Option --mavlink takes only override or manual after it: manaul is read as "
-                     "the address\n"}),
+                     "the address\n"},
+        // With one plain argument after it the word is the address, the next the frequency: the
+        // address is refused, and the same line says why.
+        CallCase{"MavlinkWordAsTheAddress",
+                 {"--mavlink", "bogus", "127.0.0.1"},
+                 nullptr,
+                 startLine("127"),
+                 "Invalid address: bogus\nOption --mavlink takes only override or manual after "
+                 "it: bogus is read as the address\n"}),
     [](const auto& test) { return std::string(test.param.what); });
 
 // How the text is read is the command line's table; here once through the whole program.
